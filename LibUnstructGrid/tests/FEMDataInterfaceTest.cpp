@@ -21,7 +21,7 @@
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/base/WqTensor.h"
 
-namespace f_e_m_data_interface_test {
+namespace fem_data_interface_test {
 
 namespace {
 
@@ -1734,4 +1734,4 @@ TEST(FEMDataInterfaceSets, ItemsOfAMeshOnlyModelsGeometryFindItsParts)
     }
 }
 
-} // namespace f_e_m_data_interface_test
+} // namespace fem_data_interface_test

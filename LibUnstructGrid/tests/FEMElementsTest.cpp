@@ -11,7 +11,7 @@
 #include "LibUnstructGrid/storage/WqOSort.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
-namespace f_e_m_elements_test {
+namespace fem_elements_test {
 
 using femtest::ElementList;
 using femtest::MakeElements;
@@ -537,4 +537,4 @@ TEST(FEMElements, BucketScanOnPlainThreadsMatches)
     EXPECT_EQ(neighbours, expected);
 }
 
-} // namespace f_e_m_elements_test
+} // namespace fem_elements_test

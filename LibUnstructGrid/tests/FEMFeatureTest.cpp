@@ -11,7 +11,7 @@
 #include "LibUnstructGrid/fem/WqOMergeNodes.h"
 #include "LibUnstructGrid/base/WqRGBImage.h"
 
-namespace f_e_m_feature_test {
+namespace fem_feature_test {
 
 TEST(FEMCutPlane, ModificationCountsOnlyRealChanges)
 {
@@ -181,4 +181,4 @@ TEST(FEMParticleTrace, PointsDataAndRange)
     EXPECT_EQ(t.GetRange().maxIndex, 2);
 }
 
-} // namespace f_e_m_feature_test
+} // namespace fem_feature_test

@@ -10,7 +10,7 @@
 #include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
-namespace f_e_m_model_test {
+namespace fem_model_test {
 
 namespace
 {
@@ -515,4 +515,4 @@ TEST(FEMResults, ElementFaceAveragesOnAPolyhedron)
     copy->Release();
 }
 
-} // namespace f_e_m_model_test
+} // namespace fem_model_test

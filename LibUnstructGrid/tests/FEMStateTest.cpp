@@ -6,7 +6,7 @@
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
-namespace f_e_m_state_test {
+namespace fem_state_test {
 
 namespace
 {
@@ -134,4 +134,4 @@ TEST(FEMState, StateInfoComesFromTheDatabaseMetaData)
     db->Release();
 }
 
-} // namespace f_e_m_state_test
+} // namespace fem_state_test

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace wq_o_i_f_s_test {
+namespace wq_oifs_test {
 
 namespace {
 
@@ -270,4 +270,4 @@ TEST(WqConvertIDsToIndices, DebugLinesOnlyAtDebugLevel)
     log->setLevel(oldLevel);
 }
 
-} // namespace wq_o_i_f_s_test
+} // namespace wq_oifs_test

@@ -14,6 +14,8 @@
 #include "platform/os/qpIsolated.h"
 #include "platform/os/qpLibraryName.h"
 
+namespace qp_isolated_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(LibraryNameTest, APrivateScratchDirectory)
 }
 
 } // namespace
+
+} // namespace qp_isolated_test

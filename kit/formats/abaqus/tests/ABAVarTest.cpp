@@ -9,7 +9,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
-namespace a_b_a_var_test {
+namespace aba_var_test {
 
 namespace {
 
@@ -191,4 +191,4 @@ TEST_F(ABAVarTest, OutOfMemory)
 
 } // namespace
 
-} // namespace a_b_a_var_test
+} // namespace aba_var_test

@@ -23,6 +23,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace cgns_version4_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -481,3 +483,5 @@ TEST(CgnsFamilyPath, AFamilyOfTheBaseOnly)
 }
 
 } // namespace
+
+} // namespace cgns_version4_test

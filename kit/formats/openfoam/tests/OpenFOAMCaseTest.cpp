@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace open_f_o_a_m_case_test {
+namespace open_foam_case_test {
 
 namespace {
 
@@ -462,4 +462,4 @@ TEST_F(OpenFOAMCaseTest, TheBinaryCaseScansAsItsFolders)
 
 } // namespace
 
-} // namespace open_f_o_a_m_case_test
+} // namespace open_foam_case_test

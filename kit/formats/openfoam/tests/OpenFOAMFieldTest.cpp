@@ -19,7 +19,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
-namespace open_f_o_a_m_field_test {
+namespace open_foam_field_test {
 
 namespace {
 
@@ -533,4 +533,4 @@ TEST_F(OpenFOAMFieldTest, TheBinaryCaseOfEightByteRealsHasItsMeshAndFields)
 
 } // namespace
 
-} // namespace open_f_o_a_m_field_test
+} // namespace open_foam_field_test

@@ -12,7 +12,7 @@
 #include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
 #include "kit/tests/KitTestSupport.h"
 
-namespace open_f_o_a_m_libio_test {
+namespace open_foam_libio_test {
 
 namespace {
 
@@ -711,4 +711,4 @@ TEST_F(LibioTest, GroupsIterateTheirMembersInOrder)
 
 } // namespace
 
-} // namespace open_f_o_a_m_libio_test
+} // namespace open_foam_libio_test

@@ -13,7 +13,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 
-namespace open_f_o_a_m_library_test {
+namespace open_foam_library_test {
 
 namespace {
 
@@ -345,4 +345,4 @@ TEST_F(OpenFOAMLibraryTest, AllocationFailuresFailTheOpenAndLeaveNoBlock)
 
 } // namespace
 
-} // namespace open_f_o_a_m_library_test
+} // namespace open_foam_library_test

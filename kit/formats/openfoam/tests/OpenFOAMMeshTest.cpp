@@ -18,7 +18,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
-namespace open_f_o_a_m_mesh_test {
+namespace open_foam_mesh_test {
 
 namespace {
 
@@ -572,4 +572,4 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
 
 } // namespace
 
-} // namespace open_f_o_a_m_mesh_test
+} // namespace open_foam_mesh_test

@@ -20,7 +20,7 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
-namespace open_f_o_a_m_writer_test {
+namespace open_foam_writer_test {
 
 namespace {
 
@@ -229,4 +229,4 @@ TEST_F(OpenFOAMWriterTest, FailuresAndModelsWithoutCells)
 
 } // namespace
 
-} // namespace open_f_o_a_m_writer_test
+} // namespace open_foam_writer_test
