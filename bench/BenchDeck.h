@@ -140,6 +140,10 @@ inline BenchDeckFigures BenchConvertDeck(const std::string& dir, const std::stri
 inline bool BenchDeckMeasure(const BenchDeckLibrary& lib, const std::string& dir, const std::string& deck,
                              const std::string& label, long long elements, long long nodes)
 {
+    if (BenchGenerateOnly()) {
+        BenchGenerated(elements, deck);
+        return true;
+    }
     const std::string loadBefore = BenchLoadText();
     const double e = static_cast<double>(elements), mb = 1e6, perMillion = 1e6 / e;
     BenchDeckFigures opened, converted;
@@ -196,6 +200,8 @@ inline std::vector<long long> BenchDeckSizes(int argc, char** argv)
     for (long long n : sizes)
         if (n < 1)
             return {};
+    if (BenchGenerateOnly())
+        sizes.erase(sizes.begin(), sizes.end() - 1);
     return sizes;
 }
 

@@ -125,10 +125,27 @@ bool BenchInChild(Work work, Figures& figures, rusage& usage)
     return got;
 }
 
-// Keeps a run's folder when BENCH_KEEP is set in the environment (saying so), else removes it.
+// BENCH_GENERATE set in the environment: the benchmark only writes its models (the largest
+// size, with its states) and keeps them, each named on a line "generated <elements> <input> [<more arguments of the
+// converter>]"
+// (bench/peer_table.py converts them beside the peer readers); nothing is measured.
+inline bool BenchGenerateOnly()
+{
+    return std::getenv("BENCH_GENERATE") != nullptr;
+}
+
+inline void BenchGenerated(long long elements, const std::string& input, const std::string& moreArguments = "")
+{
+    std::printf("generated %lld %s%s%s\n", elements, input.c_str(), moreArguments.empty() ? "" : " ",
+                moreArguments.c_str());
+    std::fflush(stdout);
+}
+
+// Keeps a run's folder when BENCH_KEEP or BENCH_GENERATE is set in the environment (saying so),
+// else removes it.
 inline void BenchKeepOrRemove(const std::string& dir)
 {
-    if (std::getenv("BENCH_KEEP"))
+    if (std::getenv("BENCH_KEEP") || BenchGenerateOnly())
         std::printf("  kept %s\n", dir.c_str());
     else if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
         std::printf("  could not remove %s\n", dir.c_str());
@@ -147,7 +164,8 @@ inline int BenchRunSizes(int argc, char** argv, bool (*run)(int elements, int st
     for (int size : sizes) {
         if (size < 1 || states < 1)
             return 2;
-        ok = run(size, 1) && ok;
+        if (states == 1 || !BenchGenerateOnly())
+            ok = run(size, 1) && ok;
         if (states > 1)
             ok = run(size, states) && ok;
     }

@@ -121,6 +121,8 @@ int main(int argc, char** argv)
     const std::vector<long long> sizes = BenchDeckSizes(argc, argv);
     if (sizes.empty())
         return 2;
+    if (BenchGenerateOnly())  // the flat deck alone
+        return Run(sizes.back(), false, false) ? 0 : 1;
     bool ok = true;
     for (const bool parts : {false, true})
         for (long long n : sizes)

@@ -442,6 +442,10 @@ bool RunResults(int target, int sets)
     const std::string loadBefore = BenchLoadText();
     if (bytes <= 0)
         return false;
+    if (BenchGenerateOnly()) {
+        BenchGenerated(nelem, dir + "/block.rst");
+        return true;
+    }
     Figures f;
     rusage usage{};
     const bool got = BenchInChild([&] { return Measure(dir, nelem); }, f, usage);
@@ -491,12 +495,13 @@ int main(int argc, char** argv)
     if (sets < 1)
         return 2;
     for (int n : sizes)
-        if (n > 0)
+        if (n > 0 && !BenchGenerateOnly())
             Run(n);
     bool ok = true;
     for (int n : sizes)
         if (n > 0) {
-            ok = RunResults(n, 1) && ok;
+            if (sets == 1 || !BenchGenerateOnly())
+                ok = RunResults(n, 1) && ok;
             if (sets > 1)
                 ok = RunResults(n, sets) && ok;
         }

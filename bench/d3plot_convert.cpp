@@ -314,6 +314,10 @@ bool Run(int elements, int states)
 
     if (familyBytes <= 0)
         return false;
+    if (BenchGenerateOnly()) {
+        BenchGenerated(b.elements(), dir + "/d3plot");
+        return true;
+    }
     Figures f;
     rusage usage {};
     const bool got = BenchInChild([&dir] { return Convert(dir); }, f, usage);

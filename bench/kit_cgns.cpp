@@ -10,10 +10,13 @@
 // three components. For each: the library's open (coordinates read in pieces, nodes merged
 // across the interfaces, cells made, the solutions listed) and the reads of every dataset (the
 // results gathered from their zones' fields), with the kit's peak memory; then the file converted to a .qelm by the converter's
-// own entry in a child process, with its time and peak resident memory. Times per cell and
+// own entry in a child process, with its time and peak resident memory. The unstructured file
+// once more as a file of CGNS 4.4 (its version node stamped so), which the library reads
+// through links. Times per cell and
 // memory per cell stay flat when the model grows. The machine's load averages are printed with
 // each size; measure when the machine is otherwise idle.
 // Usage: bench_kit_cgns [cells] [cells] ...
+#include <cgns_io.h>
 #include <cgnslib.h>
 
 #include <chrono>
@@ -214,6 +217,22 @@ Read OpenAndRead(const std::string& path)
     return r;
 }
 
+// A copy of the file whose version node says CGNS 4.4.
+bool StampedCopy(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    int fh = 0;
+    double root = 0, id = 0;
+    const float version = 4.4f;
+    if (error || cgio_open_file(to.c_str(), CGIO_MODE_MODIFY, CGIO_FILE_NONE, &fh) != CGIO_ERR_NONE)
+        return false;
+    const bool ok = cgio_get_root_id(fh, &root) == CGIO_ERR_NONE &&
+                    cgio_get_node_id(fh, root, "CGNSLibraryVersion", &id) == CGIO_ERR_NONE &&
+                    cgio_write_all_data(fh, id, &version) == CGIO_ERR_NONE;
+    return cgio_close_file(fh) == CGIO_ERR_NONE && ok;
+}
+
 // The whole conversion in a child process: its time and peak resident memory.
 struct ConvertFigures
 {
@@ -251,18 +270,25 @@ bool Run(int cells)
     const std::string dir = std::filesystem::temp_directory_path().string() + "/bench_kit_cgns_" +
                             std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    const std::string blocks = dir + "/blocks.cgns", cellsFile = dir + "/cells.cgns", qelm = dir + "/out.qelm";
+    const std::string blocks = dir + "/blocks.cgns", cellsFile = dir + "/cells.cgns", cells4 = dir + "/cells4.cgns",
+                      qelm = dir + "/out.qelm";
     const double e = static_cast<double>(n) * n * n;
     std::printf("%d^3 = %.0f hexahedra (load averages %s)\n", n, e, BenchLoadText().c_str());
-    bool ok = WriteBlocks(h, blocks) && WriteUnstructured(n, cellsFile);
-    for (const std::string& path : {blocks, cellsFile}) {
+    bool ok = WriteBlocks(h, blocks) && WriteUnstructured(n, cellsFile) && StampedCopy(cellsFile, cells4);
+    if (BenchGenerateOnly()) {
+        BenchGenerated(static_cast<long long>(e), blocks);
+        BenchGenerated(static_cast<long long>(e), cellsFile);
+        return ok;
+    }
+    for (const std::string& path : {blocks, cellsFile, cells4}) {
         if (!ok)
             break;
         const Read r = OpenAndRead(path);
         ok = r.ok;
         std::printf("  %-13s %7.1f MB  %d nodes %d elements  open %6.3f s (%5.0f ns/cell)  %d datasets read"
                     " %6.3f s  kit peak %6.1f MB (%3.0f B/cell)  [%g]\n",
-                    path == blocks ? "8 blocks" : "unstructured", std::filesystem::file_size(path) / 1e6, r.nodes,
+                    path == blocks ? "8 blocks" : path == cellsFile ? "unstructured" : "as CGNS 4.4",
+                    std::filesystem::file_size(path) / 1e6, r.nodes,
                     r.elements, r.open, 1e9 * r.open / e, r.datasets, r.read, r.kitPeak / 1e6, r.kitPeak / e,
                     r.checksum);
         double seconds = 0;

@@ -198,6 +198,10 @@ bool MeasureData(const std::string& dir, const std::string& input, const BenchBl
     const std::string data = dir + "/block.dat";
     if (!WriteData(data, b))
         return false;
+    if (BenchGenerateOnly()) {
+        BenchGenerated(b.elements(), input, "-append " + data);
+        return true;
+    }
     DataFigures read, converted;
     rusage readUsage {}, convUsage {};
     const bool readOk = BenchInChild([&] { return ReadData(input, data); }, read, readUsage) && read.ok;

@@ -198,6 +198,10 @@ bool Run(long long n)
     const std::string load = BenchLoadText();
     if (!Write(path, k))
         return false;
+    if (BenchGenerateOnly()) {
+        BenchGenerated(elements, path);
+        return true;
+    }
     const double e = static_cast<double>(elements), mb = 1e6;
 
     // The record reader over every word.

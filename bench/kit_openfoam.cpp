@@ -169,6 +169,10 @@ bool Run(int cells, int times)
     const std::string loadBefore = BenchLoadText();
     if (bytes <= 0)
         return false;
+    if (BenchGenerateOnly()) {
+        BenchGenerated(mesh.numCells(), dir + "/case.foam");
+        return true;
+    }
     mesh.faces.clear();
     mesh.faces.shrink_to_fit();
     mesh.owner.clear();

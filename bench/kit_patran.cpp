@@ -122,6 +122,10 @@ int main(int argc, char** argv)
         const std::string neutral = dir + "/block.out", nodal = dir + "/block.nod";
         if (dir.empty() || !Write(neutral, nodal, b))
             return 1;
+        if (BenchGenerateOnly()) {
+            BenchGenerated(b.elements(), neutral, "-append " + nodal);
+            continue;
+        }
         const std::string loadBefore = BenchLoadText();
         Figures f;
         rusage usage {};

@@ -126,6 +126,10 @@ int main(int argc, char** argv)
         const std::string dir = BenchDeckFolder("bench_kit_permas");
         if (dir.empty() || !WriteDeck(dir, b))
             return 1;
+        if (BenchGenerateOnly()) {
+            BenchGenerated(b.elements(), dir + "/block.dat");
+            continue;
+        }
         const std::string loadBefore = BenchLoadText();
         const double e = static_cast<double>(b.elements()), mb = 1e6, perMillion = 1e6 / e;
         const long long bytes = BenchFileBytes(dir + "/block.dat") + BenchFileBytes(dir + "/nodes.dat");

@@ -146,6 +146,10 @@ int main(int argc, char** argv)
         const std::string grid = dir + "/block.xyz", solution = dir + "/block.q";
         if (dir.empty() || !Write(grid, solution, b))
             return 1;
+        if (BenchGenerateOnly()) {
+            BenchGenerated(b.elements(), grid, "-append " + solution);
+            continue;
+        }
         const std::string loadBefore = BenchLoadText();
         Figures f;
         rusage usage {};

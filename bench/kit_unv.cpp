@@ -337,6 +337,11 @@ bool Run(int elements)
     const double e = b.elements();
     std::printf("%d^3 = %d hexahedra, %d nodes (load averages %s)\n", b.n, b.elements(), b.nodes(), BenchLoadText().c_str());
     bool ok = WriteText(b, text) && WriteBinary(b, binary);
+    if (BenchGenerateOnly()) {
+        BenchGenerated(b.elements(), text);
+        BenchGenerated(b.elements(), binary);
+        return ok;
+    }
     for (const std::string& path : {text, binary}) {
         if (!ok)
             break;

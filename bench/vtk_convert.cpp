@@ -408,6 +408,15 @@ int main(int argc, char** argv)
 {
     std::string self = argv[0];
     std::string exe = self.substr(0, self.rfind('/') + 1) + "../Quendor/Quendor";
+    if (BenchGenerateOnly()) {
+        // The raw series of edge^3 cells (argv[1], default 100), as the peer comparison writes it.
+        const int edge = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 100;
+        char tmpl[] = "/tmp/bench_vtk_XXXXXX";
+        if (!mkdtemp(tmpl))
+            return 1;
+        BenchGenerated(static_cast<long long>(edge) * edge * edge, generate(tmpl, edge, false));
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "peer") {
         const int edge = argc > 2 ? std::atoi(argv[2]) : 100;
         // Repeats 0 with a folder only generates the model there.

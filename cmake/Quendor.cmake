@@ -10,19 +10,28 @@ function(quendor_library name)
   endif()
 endfunction()
 
+# Test code: the code under test keeps the build's flags, the tests' own sources are compiled
+# without optimisation and in batches of one translation unit (most of their cost is the
+# headers and the expansions of the test macros, which the optimiser only makes slower).
+function(quendor_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # quendor_tests(NAME SOURCES... [DEPS libs...])
 #   One GoogleTest executable per library; every test becomes a CTest entry.
 function(quendor_tests name)
   cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  quendor_test_code(${name})
   target_compile_definitions(${name} PRIVATE
     QUENDOR_TESTDATA_DIR="${QUENDOR_TESTDATA_DIR}"
     QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUENDOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 600 ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${QUENDOR_TEST_PATH}")
 endfunction()
 
 # quendor_folder(NAME [SUBDIRS dirs...] [DEPS libs...] [TEST_DEPS libs...]
@@ -63,6 +72,7 @@ function(quendor_folder name)
     endforeach()
     list(REMOVE_ITEM tsrcs ${support})
     quendor_library(${name}_testsupport SOURCES ${support} DEPS ${name} GTest::gtest)
+    quendor_test_code(${name}_testsupport)
     target_compile_definitions(${name}_testsupport PRIVATE
       QUENDOR_TESTDATA_DIR="${QUENDOR_TESTDATA_DIR}"
       QUENDOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -11,12 +11,15 @@
 // further base entered and read, and the file converted as the converter does.
 //
 // The input: byte 0 the options (1 double coordinates, 2 interfaces kept, 4 fill mode, 8 an
-// HDF5 file), then operations, each a byte (its code modulo 17) and its parameter bytes; bytes
+// HDF5 file, 16 a file of CGNS 4: its version node stamped 4.4 and a node of a type version 3.4
+// does not know, and a family in a family, added, which the kit reads through links and passes
+// over), then operations, each a byte (its code modulo 17) and its parameter bytes; bytes
 // past the end read as 0. Zones are numbered in the order made (an operation on "a zone" names
 // it by a byte modulo their count, "the last zone" is the one made last). fuzz/seeds.py writes
 // seeds in this form.
 #include "fuzz/FuzzSupport.h"
 
+#include <cgns_io.h>
 #include <cgnslib.h>
 
 #include <cstdint>
@@ -65,6 +68,8 @@ const int kNumTypes = sizeof kTypes / sizeof kTypes[0];
 const char* const kSectionNames[] = {"s", "fluid", "inlet-1", "wall", "fluid-Pg", "fluid-Ph"};
 const char* const kCoordNames[] = {"CoordinateX", "CoordinateY", "CoordinateZ",
                                    "CoordinateR", "CoordinateTheta", "CoordinatePhi"};
+
+constexpr int kMaxBases = 8;
 
 class Program
 {
@@ -120,10 +125,14 @@ private:
     ZoneMade* last() { return m_zones.empty() ? nullptr : &m_zones.back(); }
     ZoneMade* pick() { return m_zones.empty() ? nullptr : &m_zones[static_cast<std::size_t>(m_in.u()) % m_zones.size()]; }
 
+    // At most kMaxBases bases: every further base is entered and read, and a file of many bases
+    // costs time on every input without reaching code that a few do not.
     void base()
     {
         m_celldim = 1 + m_in.u() % 3;
         m_physdim = m_celldim + m_in.u() % (4 - m_celldim);
+        if (m_base >= kMaxBases)
+            return;
         char name[16];
         std::snprintf(name, sizeof name, "B%d", m_base + 1);
         int B = 0;
@@ -614,6 +623,45 @@ void ReadAll(const std::string& path, int options, int fill)
     vdm_DataFunEnd(df);
 }
 
+// Makes the written file one of CGNS 4.4 (bit 16 of the options): its version node stamped, a
+// node of a later type and a family within a family under its first base.
+void StampVersion4(const std::string& path)
+{
+    int fh = 0;
+    if (cgio_open_file(path.c_str(), CGIO_MODE_MODIFY, CGIO_FILE_NONE, &fh) != CGIO_ERR_NONE)
+        return;
+    double root = 0, id = 0;
+    const float version = 4.4f;
+    if (cgio_get_root_id(fh, &root) == CGIO_ERR_NONE &&
+        cgio_get_node_id(fh, root, "CGNSLibraryVersion", &id) == CGIO_ERR_NONE)
+        cgio_write_all_data(fh, id, &version);
+    int count = 0;
+    double first = 0;
+    if (cgio_number_children(fh, root, &count) == CGIO_ERR_NONE) {
+        double ids[8];
+        int got = 0;
+        cgio_children_ids(fh, root, 1, count < 8 ? count : 8, &got, ids);
+        for (int k = 0; k < got; ++k) {
+            char label[CGIO_MAX_LABEL_LENGTH + 1] = "";
+            if (first == 0 && cgio_get_label(fh, ids[k], label) == CGIO_ERR_NONE &&
+                std::string(label) == "CGNSBase_t")
+                first = ids[k];
+        }
+    }
+    // Labels of their full size: the HDF5 layer writes that many bytes from the text given.
+    const char particles[CGIO_MAX_LABEL_LENGTH + 1] = "ParticleZone_t";
+    const char familyLabel[CGIO_MAX_LABEL_LENGTH + 1] = "Family_t";
+    if (first != 0 && cgio_create_node(fh, first, "Particles", &id) == CGIO_ERR_NONE) {
+        cgio_set_label(fh, id, particles);
+        double family = 0;
+        if (cgio_create_node(fh, first, "Outer", &family) == CGIO_ERR_NONE &&
+            cgio_set_label(fh, family, familyLabel) == CGIO_ERR_NONE &&
+            cgio_create_node(fh, family, "Inner", &id) == CGIO_ERR_NONE)
+            cgio_set_label(fh, id, familyLabel);
+    }
+    cgio_close_file(fh);
+}
+
 } // namespace
 
 // Leaks inside the CGNS library itself, found by this target: a file whose base, base iteration
@@ -634,17 +682,21 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::startOnce();
+    // The node tree is opened in this process: the sanitizers see what is done there.
+    vdm_CGNSVLib_IsolateOpen = 0;
     fuzz::clearScratch();
     Bytes in{data, size};
     const int options = in.u();
     const std::string path = fuzz::scratchPath("m.cgns");
     int fn = 0;
-    vdm_CGNSVLib_Configure(path.c_str()); // the CGNS library kept quiet while writing too
+    vdm_CGNSVLib_Configure(nullptr); // the CGNS library kept quiet while writing too
     if (cg_set_file_type((options & 8) ? CG_FILE_HDF5 : CG_FILE_ADF) != CG_OK ||
         cg_open(path.c_str(), CG_MODE_WRITE, &fn) != CG_OK)
         return 0;
     Program(fn, in).run();
     cg_close(fn);
+    if (options & 16)
+        StampVersion4(path);
     const vsy_ErrorHandler previous = vsy_ErrorGetHandler();
     vsy_ErrorSetHandler(Silent);
     ReadAll(path, ((options & 1) ? VDM_CGNSVLIB_OPT_DOUBLE : 0) | ((options & 2) ? VDM_CGNSVLIB_OPT_KEEPINTERFACES : 0),

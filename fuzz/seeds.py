@@ -1437,6 +1437,11 @@ def cgns_seeds():
     p.op(11, 1, 1, 1)
     p.op(11, 1, 1, 0)
     seeds['solutions'] = bytes(p.out)
+    # Files of CGNS 4.4 (option 16), read through links: the unstructured zone as HDF5, the
+    # solutions and the blocks as ADF.
+    seeds['version4-mixed'] = bytes([16 | 8]) + seeds['mixed'][1:]
+    seeds['version4-solutions'] = bytes([16 | 4]) + seeds['solutions'][1:]
+    seeds['version4-blocks'] = bytes([16 | 8 | 2]) + seeds['blocks'][1:]
     return seeds
 
 
@@ -2740,6 +2745,18 @@ def main():
                         kept.append(line)
                 data = b'\n'.join(kept[:1500])
             write(out + '/dynakey', name, name.encode() + b'\n' + data)
+    # keyfile.key with the two files it includes (the second holds an encrypted block), and a
+    # deck with empty lines before its first keyword, an encrypted block and includes of what
+    # cannot be read.
+    keyfiles = [os.path.join(lsdyna, n) for n in ('keyfile.key', 'keyfile_include1.key', 'keyfile_include2.key')]
+    if all(os.path.isfile(f) for f in keyfiles):
+        write(out + '/dynakey', 'keyfile-whole.key',
+              SEPARATOR.join(os.path.basename(f).encode() + b'\n' + read(f) for f in keyfiles))
+    write(out + '/dynakey', 'leading-blanks.k', SEPARATOR.join([
+        b'deck.k\n\n   \n$ comment\n\n*KEYWORD\n*INCLUDE\nmissing.k\n*INCLUDE\n.\n*NODE\n1,0,0,0\n2,1,0,0\n'
+        b'-----BEGIN PGP MESSAGE-----\n\x85\x02\xff\n-----END PGP MESSAGE-----\n*ELEMENT_BEAM_SCALAR\n1,1,1,2\n'
+        b'1.0,2.0,0,0\n*INCLUDE\nenc.k\n*END\n',
+        b'enc.k\n\n*NODE\n3,0,1,0\n-----BEGIN PGP MESSAGE-----\nno end line\n']))
     write(out + '/dynakey', 'includes.k', SEPARATOR.join([
         b'deck.k\n*KEYWORD\n*TITLE\na generated deck\n*DEFINE_TRANSFORMATION\n         7\n'
         b'ROTATE           0.0       0.0       1.0       1.0       0.0       0.0      90.0\n'
@@ -2978,6 +2995,13 @@ def main():
                 break
             members.append(read(path))
         write(out + '/d3plot', name, SEPARATOR.join(members))
+        # The same family with a count of extra values per shell point (word 36) and per
+        # solid (word 35) at the integer limit: sums of them overflowed 32 bits once.
+        if name == 'd3plot_solid_int':
+            for word in (35, 36):
+                first = bytearray(members[0])
+                struct.pack_into('<i', first, 4 * (word - 1), 2147483647)
+                write(out + '/d3plot', '%s-word%d' % (name, word), SEPARATOR.join([bytes(first)] + members[1:]))
     # Generated: a database with its force files, and time-history databases in both byte
     # orders.
     write(out + '/d3plot', 'forces', SEPARATOR.join(d3plot_force_family()))

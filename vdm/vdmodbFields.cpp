@@ -22,6 +22,7 @@
 #include "kit/model/connect/vis_Group.h"
 #include "kit/system/vsy_Error.h"
 #include "platform/odbapi/odbApi.h"
+#include "platform/odbapi/odbLocalSystem.h"
 #include "vdm/vdmodbFields.h"
 #include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
@@ -44,6 +45,7 @@ struct Source
     const float* fc = nullptr;
     const double* d = nullptr;
     const double* dc = nullptr;
+    std::vector<double> own, ownConjugates; // values turned into the global system
     bool present() const { return f || d; }
 };
 
@@ -111,6 +113,7 @@ struct Read
     vis_IdTran* selected; // column read: the selected entities
     vis_IdTran* sections; // "Link.Section" translation, or null
     vis_Group* sectgroup; // its flagged section points
+    bool turn;            // values given in local systems are turned into the global system
     char base[VDM_ABAVAR_NAMELEN];
 
     bool whole() const { return ncols == 0; }
@@ -245,6 +248,90 @@ bool AllUndefined(const Source& s, std::int64_t start, int width)
     return width > 0;
 }
 
+// A block's values given in local systems, turned into the global system as the direct route
+// turns them (odbLocalSystem.h): vectors of 2 or 3 components and symmetric tensors of 3
+// (XX, YY, XY), 4 (XX, YY, ZZ, XY) or 6 (XX, YY, ZZ, XY, XZ, YZ), the engineering shears of
+// the strains "E", "LE" and "PE" halved before and doubled after. The turned copy, in the
+// block's own width and order, replaces the source arrays. Values every component of which
+// is undefined stay as they are; so does a block of any other kind or without local systems.
+void TurnToGlobal(const odb_FieldBulkData& block, const char* name, Source& s)
+{
+    const int type = block.type();
+    const int width = block.width();
+    const bool vector = type == odb_Enum::VECTOR && (width == 2 || width == 3);
+    const bool tensor =
+        type >= odb_Enum::TENSOR_3D_FULL && type <= odb_Enum::TENSOR_2D_SURFACE && (width == 3 || width == 4 || width == 6);
+    const int ow = block.orientationWidth();
+    if ((!vector && !tensor) || (ow != 4 && ow != 2) || !s.present())
+        return;
+    const bool dbl = block.precision() != 0;
+    const double* qd = dbl ? block.localCoordSystemDouble() : nullptr;
+    const float* qf = dbl ? nullptr : block.localCoordSystem();
+    const std::int64_t n = block.length();
+    if ((!qd && !qf) || n <= 0)
+        return;
+    const bool engineering =
+        std::strcmp(name, "E") == 0 || std::strcmp(name, "LE") == 0 || std::strcmp(name, "PE") == 0;
+    // XX, YY, ZZ, XY, XZ, YZ positions of the width's components (-1: not given).
+    static const int kSurface[6] = {0, 1, -1, 2, -1, -1}, kPlanar[6] = {0, 1, 2, 3, -1, -1},
+                     kFull[6] = {0, 1, 2, 3, 4, 5};
+    const int* at = width == 3 ? kSurface : width == 4 ? kPlanar : kFull;
+    auto turn = [&](const float* f, const double* d, std::vector<double>& out) {
+        out.resize(static_cast<std::size_t>(n * width));
+        for (std::int64_t k = 0; k < n * width; ++k)
+            out[static_cast<std::size_t>(k)] = d ? d[k] : static_cast<double>(f[k]);
+        for (std::int64_t v = 0; v < n; ++v) {
+            double* c = out.data() + v * width;
+            bool undefined = true;
+            for (int i = 0; i < width && undefined; ++i)
+                undefined = d ? d[v * width + i] == -1.7976931348623157e308 : f[v * width + i] == -3.4028235e38f;
+            if (undefined)
+                continue;
+            double q[4] = {0, 0, 0, 0};
+            for (int i = 0; i < ow; ++i)
+                q[i] = qd ? qd[v * ow + i] : static_cast<double>(qf[v * ow + i]);
+            double r[3][3];
+            odb_localSystemMatrix(q, ow, r);
+            if (vector) {
+                double x[3] = {c[0], c[1], width == 3 ? c[2] : 0.0};
+                odb_localVectorToGlobal(r, x);
+                for (int i = 0; i < width; ++i)
+                    c[i] = x[i];
+                continue;
+            }
+            double g[6];
+            for (int i = 0; i < 6; ++i)
+                g[i] = at[i] >= 0 ? c[at[i]] : 0.0;
+            const double shear = engineering ? 0.5 : 1.0;
+            double t[3][3] = {{g[0], shear * g[3], shear * g[4]},
+                              {shear * g[3], g[1], shear * g[5]},
+                              {shear * g[4], shear * g[5], g[2]}};
+            odb_localTensorToGlobal(r, t);
+            const double turned[6] = {t[0][0], t[1][1], t[2][2], t[0][1] / shear, t[0][2] / shear, t[1][2] / shear};
+            for (int i = 0; i < 6; ++i)
+                if (at[i] >= 0)
+                    c[at[i]] = turned[i];
+        }
+    };
+    turn(s.f, s.d, s.own);
+    if (s.fc || s.dc)
+        turn(s.fc, s.dc, s.ownConjugates);
+    s.d = s.own.data();
+    s.f = nullptr;
+    s.dc = s.fc || s.dc ? s.ownConjugates.data() : nullptr;
+    s.fc = nullptr;
+}
+
+// The source arrays of a value read, turned into the global system when the read turns them
+// (never for section forces and moments, which stay in their sections' systems).
+Source Values(const Read& r, const odb_FieldBulkData& block, const char* name, int sectionKind)
+{
+    Source s = Arrays(block, r.complexMode, false);
+    if (r.turn && sectionKind == 0)
+        TurnToGlobal(block, name, s);
+    return s;
+}
+
 // The kit element of a block value's label (0 when none).
 int KitElem(vdm_odbState* st, int part, int label)
 {
@@ -285,16 +372,22 @@ void CopyElem(const Read& r, const Source& s, std::int64_t start, int sectionInd
                                 r.rows, width, sectionKind, r.complexMode);
 }
 
-// The rotation angles (degrees) of a local system stored with a value.
+// The rotation angles (degrees) of a local system stored with a value: those of its direction
+// cosines (rows the local axes, the transpose of the quaternion's rotation), which the kit's
+// transformation takes the angles for, so that the values reach the global system as the
+// direct route turns them (a system turned 90 degrees about z gives 0, 0, -90).
 void Angles(const Source& s, std::int64_t start, int width, std::int64_t slot, const Read& r)
 {
     double q[4];
     for (int i = 0; i < width; ++i)
         q[i] = s.d ? s.d[start + i] : static_cast<double>(s.f[start + i]);
-    double m[9];
+    double m[9], cosines[9];
     vdm_odb_QuatToMatrix(width, q, m);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            cosines[3 * i + j] = m[3 * j + i];
     double v[3];
-    vsy_RotMatToVec(m, v);
+    vsy_RotMatToVec(cosines, v);
     for (int i = 0; i < 3; ++i) {
         double a = v[i] * 180.0 / 3.141592653589793;
         if (a >= -1e-20 && a <= 1e-20)
@@ -330,7 +423,8 @@ void VisitParts(const Read& r, const odb_FieldOutput& field, int entityType, F&&
 
 // ---- Element positions.
 
-void ElementBlocks(Read& r, const odb_FieldOutput& field, int position, int first, int sectionKind, int& signedKind)
+void ElementBlocks(Read& r, const odb_FieldOutput& field, const char* name, int position, int first, int sectionKind,
+                   int& signedKind)
 {
     vdm_ABALib* lib = r.lib;
     vdm_odbState* st = r.st;
@@ -357,7 +451,7 @@ void ElementBlocks(Read& r, const odb_FieldOutput& field, int position, int firs
         else if (beam)
             signedKind = -sectionKind;
         const int tensorClass = TensorClassOf(block.type());
-        const Source s = Arrays(block, r.complexMode, rotations);
+        const Source s = rotations ? Arrays(block, r.complexMode, true) : Values(r, block, name, sectionKind);
         if (!s.present())
             continue;
         const int width = rotations ? block.orientationWidth() : block.width();
@@ -526,7 +620,7 @@ void ReadElements(Read& r, const odb_FieldOutputRepository& outputs)
                 // Integration-point values come from the integration-point blocks only.
                 if (!skipIp && range[0] <= 1 && range[1] >= 1 && present[1]) {
                     const odb_FieldOutput subset = visited.getSubset(odb_Enum::INTEGRATION_POINT, false, true);
-                    ElementBlocks(r, subset, odb_Enum::INTEGRATION_POINT, first, sectionKind, signedKind);
+                    ElementBlocks(r, subset, name, odb_Enum::INTEGRATION_POINT, first, sectionKind, signedKind);
                 }
                 return;
             }
@@ -537,7 +631,7 @@ void ReadElements(Read& r, const odb_FieldOutputRepository& outputs)
                     continue;
                 odb_FieldOutput subset;
                 vdm_odb_PositionSubset(lib, visited, kPositions[j], subset);
-                ElementBlocks(r, subset, kPositions[j] == odb_Enum::INTEGRATION_POINT && !(lib->options & VDM_ODB_OPT_INTPOINTCENTROID)
+                ElementBlocks(r, subset, name, kPositions[j] == odb_Enum::INTEGRATION_POINT && !(lib->options & VDM_ODB_OPT_INTPOINTCENTROID)
                                              ? odb_Enum::ELEMENT_NODAL
                                              : kPositions[j],
                               first, sectionKind, signedKind);
@@ -567,7 +661,7 @@ void ReadNodes(Read& r, const odb_FieldOutputRepository& outputs)
                 const odb_FieldBulkData& block = blocks[b];
                 if (block.position() != odb_Enum::NODAL)
                     continue;
-                const Source s = Arrays(block, r.complexMode, false);
+                const Source s = Values(r, block, name, sectionKind);
                 const int* labels = block.nodeLabels();
                 if (!s.present() || !labels)
                     continue;
@@ -729,7 +823,7 @@ void ReadFaces(Read& r, const odb_FieldOutputRepository& outputs)
             const odb_FieldBulkData& block = blocks[b];
             if (block.position() != odb_Enum::ELEMENT_FACE)
                 continue;
-            const Source s = Arrays(block, r.complexMode, false);
+            const Source s = Values(r, block, name, sectionKind);
             const int* labels = block.elementLabels();
             const odb_Enum::odb_ElementFaceEnum* faces = block.faces();
             if (!s.present() || !labels || !faces)
@@ -780,6 +874,8 @@ void ReadStatus(Read& r, const odb_FieldOutputRepository& outputs)
                 if (block.position() == odb_Enum::NODAL)
                     continue;
                 Source s = Arrays(block, 0, false, false);
+                if (!deleted && r.turn && sectionKind == 0)
+                    TurnToGlobal(block, name, s);
                 const int* labels = block.elementLabels();
                 if (!s.present() || !labels)
                     continue;
@@ -843,26 +939,11 @@ void vdm_odb_TensorClass(int type, int* tensorClass)
 
 void vdm_odb_QuatToMatrix(int width, const double* q, double* m)
 {
-    double x = 0, y = 0, z = 0, w = 1;
-    if (width == 4) {
-        x = q[0];
-        y = q[1];
-        z = q[2];
-        w = q[3];
-    } else if (width == 2) {
-        z = q[0];
-        w = q[1];
-    }
-    const double g = 2 * w * w - 1;
-    m[0] = 2 * x * x + g;
-    m[1] = 2 * x * y - 2 * w * z;
-    m[2] = 2 * x * z + 2 * w * y;
-    m[3] = 2 * x * y + 2 * w * z;
-    m[4] = 2 * y * y + g;
-    m[5] = 2 * y * z - 2 * w * x;
-    m[6] = 2 * x * z - 2 * w * y;
-    m[7] = 2 * y * z + 2 * w * x;
-    m[8] = 2 * z * z + g;
+    double r[3][3];
+    odb_localSystemMatrix(q, width, r);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[3 * i + j] = r[i][j];
 }
 
 void vdm_odb_BlockSectionInfo(vdm_ABALib* lib, const odb_FieldBulkData& block, int* point, int* shell, int* beam)
@@ -961,6 +1042,13 @@ void vdm_odb_ReadFieldValues(vdm_ABALib* lib, vdm_Dataset* dataset, vdm_ABAVar* 
     r.link = link;
     r.sections = sections;
     r.sectgroup = sectgroup;
+    // Values in local systems are turned when read unless the dataset leaves that to a
+    // rotation-angle companion or names the systems it is given in.
+    int found = 0, index = -1;
+    vdm_DatasetSearchAttribute(dataset, "Link.RotAng", 1, &index, &found);
+    r.turn = found == 0;
+    vdm_DatasetSearchAttribute(dataset, "Link.Cid", 1, &index, &found);
+    r.turn = r.turn && found == 0;
     int entity = 0, subtype = 0;
     vdm_DatasetGetEntType(dataset, &entity, &subtype);
     const vdm_odbColumns* c = vdm_odb_Columns(st, entity == 1 ? 1 : 4);

@@ -47,8 +47,8 @@ void vdm_odb_ReadFieldValues(vdm_ABALib* lib, vdm_Dataset* dataset, vdm_ABAVar* 
 
 // Tensor class of an ODB data type: 3 scalar and vector, 1 surface, 2 planar, 0 others.
 void vdm_odb_TensorClass(int type, int* tensorClass);
-// The rotation matrix (row-major) of a quaternion (width 4: x, y, z, w) or planar rotation
-// (width 2: z, w).
+// The rotation matrix (row-major) of a stored local system, a quaternion (width 4: x, y, z,
+// w) or planar rotation (width 2: z, w): its columns are the local axes (odbLocalSystem.h).
 void vdm_odb_QuatToMatrix(int width, const double* q, double* m);
 // The block's section point (1 when none) and whether its elements are shells or beams.
 void vdm_odb_BlockSectionInfo(vdm_ABALib* lib, const odb_FieldBulkData& block, int* point, int* shell, int* beam);

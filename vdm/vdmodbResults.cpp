@@ -28,6 +28,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 #include "platform/odbapi/odbApi.h"
+#include "vdm/vdmodbFields.h"
 #include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbState.h"
 #include "vdm/vdmodbTables.h"
@@ -401,7 +402,7 @@ int ListFaces(Output& o, vdm_odbScan& scan)
 // and it has two or more components.
 int ElementSystems(vdm_odbState* st, const vdm_odbScan& scan)
 {
-    return st->elemsystems && st->rotmode == 0 && scan.ncomp >= 2 ? 1 : 0;
+    return st->elemsystems && !scan.localsystems && scan.ncomp >= 2 ? 1 : 0;
 }
 
 // Whole-element datasets.
@@ -724,37 +725,6 @@ bool HasLocalSystems(const odb_FieldBulkData& block)
                                                             : block.localCoordSystem() != nullptr;
 }
 
-// The rotation matrix (columns the local axes) of a stored local system: a quaternion (x, y,
-// z, w) or a rotation about z (z, w).
-void QuatToMatrix(const double* q, int width, double* m)
-{
-    double x = 0.0, y = 0.0, z = 0.0, w = 1.0;
-    if (width == 4) {
-        x = q[0];
-        y = q[1];
-        z = q[2];
-        w = q[3];
-    } else if (width == 2) {
-        z = q[0];
-        w = q[1];
-    }
-    const double n = std::sqrt(x * x + y * y + z * z + w * w);
-    if (n > 0.0) {
-        x /= n;
-        y /= n;
-        z /= n;
-        w /= n;
-    }
-    m[0] = 1 - 2 * (y * y + z * z);
-    m[1] = 2 * (x * y - z * w);
-    m[2] = 2 * (x * z + y * w);
-    m[3] = 2 * (x * y + z * w);
-    m[4] = 1 - 2 * (x * x + z * z);
-    m[5] = 2 * (y * z - x * w);
-    m[6] = 2 * (x * z - y * w);
-    m[7] = 2 * (y * z + x * w);
-    m[8] = 1 - 2 * (x * x + y * y);
-}
 
 // The element's own local system at a natural point as a rotation vector.
 void ElementRotation(vdm_ABALib* lib, int element, const double* point, double* vector)
@@ -853,7 +823,7 @@ void vdm_odb_ScanField(vdm_ABALib* lib, const odb_FieldOutput& field, const char
 {
     vdm_odbState* st = vdm_odb_State(lib);
     scan->location = scan->ipmarker = scan->plainsections = scan->shellsections = scan->beamsections = 0;
-    scan->tensor = scan->nodal = 0;
+    scan->tensor = scan->nodal = scan->localsystems = 0;
     scan->faces = scan->edges = nullptr;
     scan->range[0] = 2;
     scan->range[1] = 0;
@@ -985,8 +955,11 @@ void vdm_odb_ScanField(vdm_ABALib* lib, const odb_FieldOutput& field, const char
                 scan->plainsections = -1;
             }
         }
-        if (scan->tensor && HasLocalSystems(block) && st->rotmode == 0)
-            st->rotmode = 1;
+        if (HasLocalSystems(block)) {
+            scan->localsystems = 1;
+            if (scan->tensor && st->rotmode == 0)
+                st->rotmode = 1;
+        }
     }
     if (g == 0)
         return;
@@ -1096,7 +1069,7 @@ void vdm_odb_CheckOrientations(vdm_ABALib* lib, const odb_FieldOutput& field, co
                     for (int c = 0; c < w; ++c)
                         q[c] = dbl ? twice[static_cast<std::size_t>(v) * w + c] : single[static_cast<std::size_t>(v) * w + c];
                     double m[9];
-                    QuatToMatrix(q, w, m);
+                    vdm_odb_QuatToMatrix(w, q, m);
                     vsy_RotMatToVec(m, vector);
                 };
                 bool elementDiffers = false;

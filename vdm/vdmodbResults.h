@@ -101,6 +101,7 @@ struct vdm_odbScan
     int shellsections;  // a shell block with section points
     int beamsections;   // distinct section points of beam blocks
     int tensor;
+    int localsystems;   // a block stores the local systems of its values
     int ncomp;          // values per entity: 1, 3 or 6
     int range[2];       // element positions taken: first, last (2, 0: none)
     int nodal;          // nodal blocks seen

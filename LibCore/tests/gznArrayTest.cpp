@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace gzn_array_test {
+
 using gzn::Array;
 
 namespace {
@@ -180,3 +182,5 @@ TEST(GznCollection, AppendAccessAndErase)
 }
 
 } // namespace
+
+} // namespace gzn_array_test

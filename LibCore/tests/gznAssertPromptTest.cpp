@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace gzn_assert_prompt_test {
+
 namespace {
 
 struct Outcome {
@@ -67,3 +69,5 @@ TEST(GznAssertPrompt, AnswersOnATerminal)
 }
 
 } // namespace
+
+} // namespace gzn_assert_prompt_test

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace gzn_assert_test {
+
 namespace {
 
 std::string thrownText(const char* file, int line, const char* expr, const char* msg)
@@ -125,3 +127,5 @@ TEST(GznAssertDeathTest, ConsoleWritesAndAborts)
 }
 
 } // namespace
+
+} // namespace gzn_assert_test

@@ -13,6 +13,8 @@
 #include "LibCore/gznString.h"
 #include "LibCore/xml/gznXmlDocument.h"
 
+namespace gzn_input_fuzz_test {
+
 using gzn::String;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(InputFuzz, Base64AndUtf8DecodeAnyBytes)
         (void)String::fromUtf8(truncated).toUtf8();
     }
 }
+
+} // namespace gzn_input_fuzz_test

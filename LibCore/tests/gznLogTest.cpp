@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace gzn_log_test {
+
 using gzn::CodeLocation;
 using gzn::Logger;
 using gzn::LogManager;
@@ -167,3 +169,5 @@ TEST(GznTrace, ShowFormatsAndCutsLongOutput)
 }
 
 } // namespace
+
+} // namespace gzn_log_test

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace gzn_object_test {
+
 namespace {
 
 struct Counted : gzn::Object {
@@ -111,3 +113,5 @@ TEST(GznRef, ConcurrentReferencesKeepCountExact)
 }
 
 } // namespace
+
+} // namespace gzn_object_test

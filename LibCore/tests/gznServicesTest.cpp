@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace gzn_services_test {
+
 namespace {
 
 TEST(GznBase64, Rfc4648Vectors)
@@ -143,3 +145,5 @@ TEST(GznSystem, OpenFileByWideName)
 }
 
 } // namespace
+
+} // namespace gzn_services_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace gzn_string_test {
+
 using gzn::String;
 
 namespace {
@@ -270,3 +272,5 @@ TEST(GznCharArray, PushBackResizeAndPtr)
 }
 
 } // namespace
+
+} // namespace gzn_string_test

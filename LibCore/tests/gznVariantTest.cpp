@@ -9,6 +9,8 @@
 #include "LibCore/properties/gznPropertySetCollection.h"
 #include "LibCore/properties/gznVariant.h"
 
+namespace gzn_variant_test {
+
 using gzn::String;
 using gzn::Variant;
 
@@ -216,3 +218,5 @@ TEST(PropertySetCollection, HoldsOneReferencePerSet)
     }
     EXPECT_EQ(first->refCount(), 1);
 }
+
+} // namespace gzn_variant_test

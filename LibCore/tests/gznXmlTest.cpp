@@ -12,6 +12,8 @@
 #include "LibCore/xml/gznXmlDocumentImpl.h"
 #include "LibCore/xml/gznXmlNamespace.h"
 
+namespace gzn_xml_test {
+
 using gzn::String;
 
 namespace {
@@ -444,3 +446,5 @@ TEST(XmlDocument, SaveAndLoadFileRoundTripWithCarriageReturns)
     EXPECT_EQ(rawText(*again), rawText(*doc));
     std::remove(name.c_str());
 }
+
+} // namespace gzn_xml_test

@@ -10,6 +10,8 @@
 #include "LibGeometry/gznGeometryBuilder.h"
 #include "LibGeometry/gznGeometryUtils.h"
 
+namespace gzn_geometry_builder_test {
+
 using gzn::Array;
 using gzn::GeometryBuilderTriangles;
 using gzn::Vec3f;
@@ -269,3 +271,5 @@ TEST(GeometryUtils, CylindersShareOrSplitTheirVertices)
     gzn::GeometryUtils::createObliqueCylinder(1.0, 1.0, 1.0, 0.0, 0.0, 4, true, true, false, 0, &flat);
     EXPECT_EQ(verticesOf(flat).size(), 5u);  // no band: only the bottom cap
 }
+
+} // namespace gzn_geometry_builder_test

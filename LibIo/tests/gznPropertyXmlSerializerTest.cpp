@@ -11,6 +11,8 @@
 #include "LibIo/gznPropertyXmlSerializer.h"
 #include "LibIo/tests/PropertyXmlTestSupport.h"
 
+namespace gzn_property_xml_serializer_test {
+
 using gzn::String;
 using gzn::Variant;
 using gzn::XmlElement;
@@ -129,3 +131,5 @@ TEST(PropertyXmlSerializer, SingleVariantElements)
     EXPECT_EQ(e->name(), String("Double"));
     EXPECT_EQ(e->valueText(), String("1.79769313486232e+308"));
 }
+
+} // namespace gzn_property_xml_serializer_test

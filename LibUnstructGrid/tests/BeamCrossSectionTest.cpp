@@ -11,6 +11,8 @@
 #include "LibUnstructGrid/beam/WqBeamCrossSection.h"
 #include "LibUnstructGrid/beam/WqFEMElementExpansions.h"
 
+namespace beam_cross_section_test {
+
 namespace {
 
 WqFloatArray Floats(std::initializer_list<float> values)
@@ -267,3 +269,5 @@ TEST(BeamCrossSection, ExpansionHolderSizesAndOwnsShapes)
     none.Resize(2, true);
     EXPECT_EQ(none.GetEccentricities(), nullptr);
 }
+
+} // namespace beam_cross_section_test

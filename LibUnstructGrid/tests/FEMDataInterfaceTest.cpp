@@ -21,6 +21,8 @@
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 #include "LibUnstructGrid/base/WqTensor.h"
 
+namespace fem_data_interface_test {
+
 namespace {
 
 enum Fault {
@@ -1731,3 +1733,5 @@ TEST(FEMDataInterfaceSets, ItemsOfAMeshOnlyModelsGeometryFindItsParts)
         metaData->Release();
     }
 }
+
+} // namespace fem_data_interface_test

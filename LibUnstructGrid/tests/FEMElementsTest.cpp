@@ -11,6 +11,8 @@
 #include "LibUnstructGrid/storage/WqOSort.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
+namespace fem_elements_test {
+
 using femtest::ElementList;
 using femtest::MakeElements;
 
@@ -534,3 +536,5 @@ TEST(FEMElements, BucketScanOnPlainThreadsMatches)
             v = -1;
     EXPECT_EQ(neighbours, expected);
 }
+
+} // namespace fem_elements_test

@@ -11,6 +11,8 @@
 #include "LibUnstructGrid/fem/WqOMergeNodes.h"
 #include "LibUnstructGrid/base/WqRGBImage.h"
 
+namespace fem_feature_test {
+
 TEST(FEMCutPlane, ModificationCountsOnlyRealChanges)
 {
     WqCutPlaneParameters p;
@@ -178,3 +180,5 @@ TEST(FEMParticleTrace, PointsDataAndRange)
     EXPECT_EQ(t.GetRange().max, 20);
     EXPECT_EQ(t.GetRange().maxIndex, 2);
 }
+
+} // namespace fem_feature_test

@@ -10,6 +10,8 @@
 #include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructGrid/tests/FEMTestModels.h"
 
+namespace fem_model_test {
+
 namespace
 {
 // Holds the first reference of a new object for the length of a test.
@@ -512,3 +514,5 @@ TEST(FEMResults, ElementFaceAveragesOnAPolyhedron)
     EXPECT_EQ(n, 3);
     copy->Release();
 }
+
+} // namespace fem_model_test

@@ -6,6 +6,8 @@
 #include "LibUnstructGrid/database/WqODatabase.h"
 #include "LibUnstructGrid/database/WqODatabaseMetaData.h"
 
+namespace fem_state_test {
+
 namespace
 {
 // A model with one geometry of one part (id partId) and a scalar result (5, 0).
@@ -131,3 +133,5 @@ TEST(FEMState, StateInfoComesFromTheDatabaseMetaData)
     s->Release();
     db->Release();
 }
+
+} // namespace fem_state_test

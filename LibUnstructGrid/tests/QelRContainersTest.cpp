@@ -10,6 +10,8 @@
 
 #include "LibCore/gznAssert.h"
 
+namespace qel_r_containers_test {
+
 namespace {
 
 // A group of one polyhedron whose connectivity lists `distinct` distinct nodes (0, 1, ...);
@@ -456,3 +458,5 @@ TEST_F(QelRReaderBaseTest, ReaderRequestsThatAreNotOverriddenFail)
     EXPECT_FALSE(reader.GetVisibility(spec, visibility, nullptr, nullptr));
     EXPECT_FALSE(reader.Init(files, nullptr, nullptr));
 }
+
+} // namespace qel_r_containers_test

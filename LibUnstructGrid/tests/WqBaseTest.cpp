@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace wq_base_test {
+
 namespace {
 
 struct Tracked : WqRefCountClass
@@ -198,3 +200,5 @@ TEST(WqRGBImage, AttachmentsReleasedWithPixels)
     img->Release();
     EXPECT_EQ(deaths, 3);
 }
+
+} // namespace wq_base_test

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+namespace wq_element_type_test {
+
 namespace {
 
 using Faces = std::vector<std::vector<int>>;
@@ -244,3 +246,5 @@ TEST(WqElementType, EdgesAndTessellationStayInsideTheElement)
     EXPECT_EQ(first.nodes[1], 5);
     EXPECT_EQ(first.nodes[2], 6);
 }
+
+} // namespace wq_element_type_test

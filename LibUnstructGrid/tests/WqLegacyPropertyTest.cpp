@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace wq_legacy_property_test {
+
 namespace {
 
 std::vector<unsigned char> Bytes(const WqPropertyValue& v)
@@ -336,3 +338,5 @@ TEST(LegacyPropertyRegistry, TheTypeTokenIsTheKeysSecondPiece)
     EXPECT_EQ(registry.GetAt(3)->type, 0);
     EXPECT_EQ(registry.Find(WqString(L"WQ_PB_X"))->id, 1); // the first of a repeated key
 }
+
+} // namespace wq_legacy_property_test

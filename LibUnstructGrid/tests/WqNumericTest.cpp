@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+namespace wq_numeric_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -360,3 +362,5 @@ TEST(WqGznConvert, ValueTypes)
     EXPECT_EQ(t.v[5], 2.0f);
     EXPECT_EQ(sizeof(t), 24u);
 }
+
+} // namespace wq_numeric_test

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace wq_o_array_test {
+
 namespace {
 
 std::vector<int> Values(const WqIntArray& a)
@@ -448,3 +450,5 @@ TEST(WqIntArrayIndex, FindsPositions)
     WqIntArrayIndex s(&sorted);
     EXPECT_EQ(s.Find(3), 2);
 }
+
+} // namespace wq_o_array_test

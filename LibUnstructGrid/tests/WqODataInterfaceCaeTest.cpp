@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace wq_o_data_interface_cae_test {
+
 namespace {
 
 enum : int {
@@ -411,3 +413,5 @@ TEST(WqDataInterfaceCae, CloneHasFreshReaderTypeAndAveraging)
 }
 
 } // namespace
+
+} // namespace wq_o_data_interface_cae_test

@@ -2,6 +2,8 @@
 
 #include "DatabaseTestSupport.h"
 
+namespace wq_o_data_interface_test {
+
 using namespace dbtest;
 
 TEST(WqDataInterface, NewInterfaceIsClosedAndAveragesAndItsBaseAnswersFalse)
@@ -190,3 +192,5 @@ TEST(WqFEMQuerySpec, ComponentsPerResultKind)
         EXPECT_EQ(query.GetNumComponents(), c.second) << c.first;
     }
 }
+
+} // namespace wq_o_data_interface_test

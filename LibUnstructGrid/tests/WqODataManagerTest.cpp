@@ -3,6 +3,8 @@
 #include "DatabaseTestSupport.h"
 #include "LibUnstructGrid/database/WqODataManager.h"
 
+namespace wq_o_data_manager_test {
+
 using namespace dbtest;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(WqDataManager, RemovingADatabaseReleasesIt)
     EXPECT_EQ(WqRefCountClass::GetRefCount(db), 1);
     db->Release();
 }
+
+} // namespace wq_o_data_manager_test

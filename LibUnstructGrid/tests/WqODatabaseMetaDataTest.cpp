@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace wq_o_database_meta_data_test {
+
 namespace {
 
 std::vector<int> values(const WqIntArray& a)
@@ -266,3 +268,5 @@ TEST(WqDatabaseMetaData, StateResultListOperations)
     s.SetTensorResultIds(nullptr);
     EXPECT_EQ(s.GetTensorResultIds(), nullptr);
 }
+
+} // namespace wq_o_database_meta_data_test

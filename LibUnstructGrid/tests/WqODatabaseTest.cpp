@@ -3,6 +3,8 @@
 
 #include "DatabaseTestSupport.h"
 
+namespace wq_o_database_test {
+
 using namespace dbtest;
 
 namespace {
@@ -851,3 +853,5 @@ TEST(WqDatabase, StateFindsItsDescription)
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->GetName() == WqString(L"Step 2"));
 }
+
+} // namespace wq_o_database_test

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace wq_o_file_test {
+
 namespace {
 
 class WqFileTest : public ::testing::Test {
@@ -393,3 +395,5 @@ TEST_F(WqFileTest, FindFileNoCase)
     EXPECT_TRUE(WqFindFileNoCase(W(m_dir + "/nodir/model.pnu")).IsNull());
     EXPECT_TRUE(WqFindFileNoCase(WqString(L"")).IsNull());
 }
+
+} // namespace wq_o_file_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace wq_oifs_test {
+
 namespace {
 
 WqIntArray Ints(std::initializer_list<int> v)
@@ -267,3 +269,5 @@ TEST(WqConvertIDsToIndices, DebugLinesOnlyAtDebugLevel)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     log->setLevel(oldLevel);
 }
+
+} // namespace wq_oifs_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wq_o_ptr_array_test {
+
 namespace {
 
 int g_deleted = 0;
@@ -133,3 +135,5 @@ TEST(WqAEX, ManyAppendsKeepRuleCapacity)
     EXPECT_LE(a.GetCapacity() - a.GetCount(), 1024);
     EXPECT_GE(a.GetCapacity(), a.GetCount());
 }
+
+} // namespace wq_o_ptr_array_test

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace wq_o_result_calculator_test {
+
 using namespace dbtest;
 
 namespace {
@@ -249,3 +251,5 @@ TEST(WqResultCalculatorManager, DatabaseRunsCalculatorsForAskedDerivedResults)
     EXPECT_EQ(db->GetResultCalculatorManager(), manager);
     db->Release();
 }
+
+} // namespace wq_o_result_calculator_test

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace wq_o_sort_test {
+
 namespace {
 
 std::vector<int> Sorted(std::vector<int> v)
@@ -286,3 +288,5 @@ TEST(WqIntHashBuckets, SameBucketChainAndOverflowBeyondPrepared)
     EXPECT_TRUE(h.Insert(0, 5));
     EXPECT_EQ(h.GetHead(0)->value, 5);
 }
+
+} // namespace wq_o_sort_test

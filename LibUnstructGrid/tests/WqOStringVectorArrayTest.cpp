@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace wq_o_string_vector_array_test {
+
 namespace {
 
 std::vector<std::wstring> Texts(const WqStringArray& a)
@@ -216,3 +218,5 @@ TEST(WqResultIDArray, PairsTable)
     EXPECT_EQ(a.GetCount(), 0);
     EXPECT_NE(a, b);
 }
+
+} // namespace wq_o_string_vector_array_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace wq_string_test {
+
 namespace {
 
 std::wstring W(const WqString& s)
@@ -508,3 +510,5 @@ TEST(WqString, FoundationStringRoundTrip)
     EXPECT_TRUE(fromEmpty.IsEmpty());
     EXPECT_TRUE(WqString().ToGznString().isEmpty());
 }
+
+} // namespace wq_string_test

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace qelm_block_edge_test {
+
 class QelmBlockEdge : public QelmDbTest {
 protected:
     void SetUp() override
@@ -852,3 +854,5 @@ TEST_F(QelmBlockEdge, PlotDataFiles)
         EXPECT_FALSE(b->IsDataLoaded());
     }
 }
+
+} // namespace qelm_block_edge_test

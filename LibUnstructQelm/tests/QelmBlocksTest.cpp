@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace qelm_blocks_test {
+
 // Round trips in both encodings of the data files.
 class QelmBlockRoundTrip : public QelmDbTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -836,3 +838,5 @@ TEST_F(QelmDbTest, ClosedFileReopenedReadOnly)
     ASSERT_NE(back.GetStateInfoBlock(), nullptr);
     ASSERT_TRUE(back.GetStateInfoBlock()->ReadBlock());
 }
+
+} // namespace qelm_blocks_test

@@ -22,6 +22,8 @@
 #include "platform/os/qpConsoleControl.h"
 #include "platform/zip/qzipArchive.h"
 
+namespace qelm_database_export_test {
+
 namespace fs = std::filesystem;
 using namespace qelmexp;
 
@@ -1001,3 +1003,5 @@ TEST_F(ExportTest, UnknownStateOrFolderFailsBeforeAnythingIsWritten)
     EXPECT_NE(progress.find("Cannot open Qelm file"), std::string::npos) << progress;
     EXPECT_NE(progress.find("no such file or directory"), std::string::npos) << progress;
 }
+
+} // namespace qelm_database_export_test

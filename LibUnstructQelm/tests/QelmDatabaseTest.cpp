@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace qelm_database_test {
+
 TEST(QelmBlockTypeTable, NamesAndIds)
 {
     EXPECT_EQ(Narrow(QelmBlockTypeName(0)), "Nodes");
@@ -322,3 +324,5 @@ TEST_F(QelmDbTest, ParseWithoutTableScansTheFolder)
         ++children;
     EXPECT_EQ(children, 2);
 }
+
+} // namespace qelm_database_test

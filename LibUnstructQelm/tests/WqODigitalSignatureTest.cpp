@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace wq_o_digital_signature_test {
+
 namespace {
 
 std::string ascii(WqString s)
@@ -99,3 +101,5 @@ TEST(WqODigitalSignature, UpdateStringFeedsOneBytePerCharacter)
     b.Update(bytes, sizeof bytes - 1);
     EXPECT_EQ(ascii(a.GetPlainDigest()), ascii(b.GetPlainDigest()));
 }
+
+} // namespace wq_o_digital_signature_test

@@ -13,6 +13,8 @@
 
 #include "LibCore/xml/gznXmlNamespace.h"
 
+namespace wq_o_qelm_access_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -776,3 +778,5 @@ TEST(QelmAccess, MemoryArchiveAndUpdateMode)
     qa.Close();
     WqRefCountClass::ReleaseSafe(mem);
 }
+
+} // namespace wq_o_qelm_access_test

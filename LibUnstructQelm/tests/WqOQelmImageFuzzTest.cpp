@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace wq_o_qelm_image_fuzz_test {
+
 TEST(QelmImageFuzz, TruncatedAndMutatedJpegStreamsReturn)
 {
     WqRGBImage src;
@@ -59,3 +61,5 @@ TEST(QelmImageFuzz, RandomRawEntriesNeverReadPastTheirBytes)
         (void)QelmImageRawRead(&image, raw.data(), raw.size());
     }
 }
+
+} // namespace wq_o_qelm_image_fuzz_test

@@ -10,6 +10,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+namespace wq_o_qelm_image_jpeg_test {
+
 namespace {
 
 // A picture whose top half is red and bottom half blue (row 0 of the image is the bottom).
@@ -182,3 +184,5 @@ TEST(QelmImageJpeg, RgbaCopyDropsAlpha)
     const unsigned char expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     EXPECT_EQ(std::memcmp(rgb, expected, 12), 0);
 }
+
+} // namespace wq_o_qelm_image_jpeg_test

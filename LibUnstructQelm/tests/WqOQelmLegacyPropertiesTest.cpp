@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace wq_o_qelm_legacy_properties_test {
+
 namespace {
 
 gzn::ref<gzn::XmlDocument> Parse(const std::string& text)
@@ -217,3 +219,5 @@ TEST(LegacyPropertyXml, ADocumentOfEveryContext)
     EXPECT_EQ(r.group(20)->FindPropertyValue(18008)->GetType(), 1); // a node block referenced by number
     EXPECT_EQ(r.group(22)->FindPropertyValue(20016)->GetPartItem().stateId, 2);
 }
+
+} // namespace wq_o_qelm_legacy_properties_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace ref_counted_object_test {
+
 namespace {
 
 struct Counted : mor::RefCountedObject
@@ -111,3 +113,5 @@ TEST(MorRefCountedObject, ConcurrentReleasesDeleteOnce)
 }
 
 } // namespace
+
+} // namespace ref_counted_object_test

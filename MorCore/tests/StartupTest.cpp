@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace startup_test {
+
 namespace {
 
 int countOf(const std::string& text, const std::string& what)
@@ -202,3 +204,5 @@ TEST(MorTimer, LapAndTotal)
 }
 
 } // namespace
+
+} // namespace startup_test

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace str_test {
+
 namespace {
 
 struct WildcardCase
@@ -176,3 +178,5 @@ TEST(MorStr, ArgAndConcatenation)
 }
 
 } // namespace
+
+} // namespace str_test

@@ -16,6 +16,8 @@
 #include "MorCore/values/Variant.h"
 #include "MorCore/values/Vec3d.h"
 
+namespace value_types_test {
+
 using mor::Str;
 using mor::Variant;
 
@@ -210,3 +212,5 @@ TEST(ErrorHolder, SetErrorCodeIsNullSafe)
     EXPECT_EQ(error.code(), 5);
     mor::ug::setErrorCode(nullptr, mor::ug::ERR_FILE_READ);
 }
+
+} // namespace value_types_test

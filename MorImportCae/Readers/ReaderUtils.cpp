@@ -14,13 +14,18 @@
 
 namespace ReaderUtils {
 
+std::string fileNameBytes(const WqString& name)
+{
+    const wchar_t* p = name.GetPtr();
+    return qplatform::encodeFileNameUtf8(p ? std::wstring(p, static_cast<std::size_t>(name.GetLengthConst())) : std::wstring());
+}
+
 namespace {
 
 // A name as the bytes the file system knows it by (file names round-trip exactly).
 std::unique_ptr<char[]> utf8Of(const WqString& text)
 {
-    const wchar_t* p = text.GetPtr();
-    const std::string bytes = qplatform::encodeFileNameUtf8(p ? std::wstring(p, static_cast<std::size_t>(text.GetLengthConst())) : std::wstring());
+    const std::string bytes = fileNameBytes(text);
     std::unique_ptr<char[]> out(new (std::nothrow) char[bytes.size() + 1]);
     if (out)
         std::memcpy(out.get(), bytes.c_str(), bytes.size() + 1);

@@ -51,6 +51,10 @@ bool isFiniteInRange(double value, double min, double max);
 bool isFiniteInRangeF(float value, float min, float max);
 // Opens the file by its wide name with the wide mode ("rb"); null on failure. The caller closes it.
 std::FILE* openFile(const WqString& path, const WqString& mode);
+// The bytes the file system knows a name by (the platform's file-name encoding, so a name that is
+// not UTF-8 comes back as it was given): what every name handed to the reader kit must be.
+// Throws std::bad_alloc only.
+std::string fileNameBytes(const WqString& name);
 
 // A search for the pattern: a path whose last component may hold '*' and '?' (matched without
 // ASCII case, as the file systems the formats come from do). Gives the first matching name

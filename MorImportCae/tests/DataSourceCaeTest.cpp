@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <string>
 
+namespace data_source_cae_test {
+
 using mor::imp::cae::DataSourceCae;
 using mor::imp::cae::DataSourceCaePrivate;
 
@@ -324,3 +326,5 @@ TEST_F(DataSourceCaeTest, InfoLinesOfOpenFollowTheLoggerLevel)
 }
 
 } // namespace
+
+} // namespace data_source_cae_test

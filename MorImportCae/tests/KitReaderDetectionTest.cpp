@@ -31,6 +31,8 @@
 #include <vector>
 #include <zlib.h>
 
+namespace kit_reader_detection_test {
+
 using mor::imp::cae::DataSourceCaePrivate;
 using mor::imp::cae::ReaderTableRow;
 using mor::imp::cae::readerTable;
@@ -770,3 +772,5 @@ TEST_F(KitReaders, FileTestsStandHostileFiles)
 }
 
 } // namespace
+
+} // namespace kit_reader_detection_test

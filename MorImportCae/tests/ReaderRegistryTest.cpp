@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace reader_registry_test {
+
 using mor::imp::cae::DataSourceCaePrivate;
 using mor::imp::cae::ReaderTableRow;
 using mor::imp::cae::createReader;
@@ -162,3 +164,5 @@ TEST(ReaderRegistry, FirstAcceptingReaderInTableOrderWins)
 }
 
 } // namespace
+
+} // namespace reader_registry_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reader_settings_test {
+
 using mor::imp::cae::ReaderSettings;
 using mor::imp::cae::elementTypeFilterFlag;
 using mor::imp::cae::pushReaderSettings;
@@ -120,3 +122,5 @@ TEST(ReaderSettings, NativeReaderAndNullReceiveNothing)
 }
 
 } // namespace
+
+} // namespace reader_settings_test

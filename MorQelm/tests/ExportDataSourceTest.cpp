@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace export_data_source_test {
+
 using namespace mor::ug;
 using namespace ugtest;
 
@@ -212,3 +214,5 @@ TEST(ExportDataSource, SurfaceOnlyWritesTheSkin)
     EXPECT_EQ(countWith(lines, "Elements0001.xml File Filename=Elements\\Elements0001-0001.dat NumItems=6"), 1) << all;
     std::remove(file.c_str());
 }
+
+} // namespace export_data_source_test

@@ -15,6 +15,8 @@
 #include "LibIo/gznPropertyXmlSerializer.h"
 #include "LibIo/tests/PropertyXmlTestSupport.h"
 
+namespace property_schema_test {
+
 using gzn::String;
 using gzn::Variant;
 using mor::qelm::PropertyDefinition;
@@ -682,3 +684,5 @@ TEST(PropertySchema, CollectionsWrittenToXmlReadBackAndValidateAlike)
                   "Property camera::zoom does not exist.",
               }));
 }
+
+} // namespace property_schema_test

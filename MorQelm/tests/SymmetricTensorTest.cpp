@@ -4,6 +4,8 @@
 
 #include <cfloat>
 
+namespace symmetric_tensor_test {
+
 TEST(SymmetricTensor, FreshViewHasUndefinedCachesAndOwnsNothing)
 {
     double values[6] = {1, 2, 3, 4, 5, 6};
@@ -37,3 +39,5 @@ TEST(SymmetricTensor, OwningPrivatePartFreesItsData)
     EXPECT_FALSE(p->m_view);
     delete p;
 }
+
+} // namespace symmetric_tensor_test

@@ -14,6 +14,8 @@
 #include "MorQelm/writer/QelmWriter.h"
 #include "MorUnstructGrid/StrConvert.h"
 
+namespace writer_blocks_test {
+
 using namespace mor::qelm;
 using namespace writertest;
 
@@ -463,3 +465,5 @@ TEST(WriterBlocks, ChecksRefuseWithTheirMessages)
         EXPECT_EQ(countOf(log, row.message), 1) << log;
     }
 }
+
+} // namespace writer_blocks_test

@@ -4,6 +4,8 @@
 #include "MorQelm/tests/WriterTestSupport.h"
 #include "MorQelm/writer/blocks/Convert.h"
 
+namespace writer_convert_test {
+
 using namespace mor::qelm;
 using namespace writertest;
 
@@ -123,3 +125,5 @@ TEST(WriterConvert, EveryRefusedValueIsLoggedAndFallsBack)
         EXPECT_TRUE(contains(r.second, "ERROR: ")) << r.second;
     }
 }
+
+} // namespace writer_convert_test

@@ -19,6 +19,8 @@
 #include "MorQelm/writer/QelmWriter.h"
 #include "MorUnstructGrid/StrConvert.h"
 
+namespace writer_file_test {
+
 namespace fs = std::filesystem;
 using namespace mor::qelm;
 using namespace writertest;
@@ -558,3 +560,5 @@ TEST_F(WriterFile, DatabasesAndCasesOutliveTheirFileSafely)
     ASSERT_TRUE(file->close());
     EXPECT_EQ(folder(), (std::vector<std::string>{"out.qelm", "second.qelm"}));
 }
+
+} // namespace writer_file_test

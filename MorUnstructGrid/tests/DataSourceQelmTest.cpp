@@ -22,6 +22,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace data_source_qelm_test {
+
 using namespace mor::ug;
 using namespace ugtest;
 
@@ -286,3 +288,5 @@ TEST(UgDataSourceQelm, FileWithoutPrecomputedItemsLeavesTheModelAlone)
     ds->close();
     std::remove(e.file.c_str());
 }
+
+} // namespace data_source_qelm_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace data_source_test {
+
 using namespace mor::ug;
 using namespace ugtest;
 
@@ -370,3 +372,5 @@ TEST(UgModel, FirstGeometryOfAProcessIs800000)
                             "/exe' --gtest_filter=UgModel.FirstGeometryOfAProcessIs800000 >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
+
+} // namespace data_source_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace directory_test {
+
 using namespace mor::ug;
 using namespace ugtest;
 
@@ -238,3 +240,5 @@ TEST(UgResultIds, LookupsBySectionsAndUnknownIdsLogged)
     EXPECT_NE(out.find("Result of type 2 with ID 1 did not have any corresponding result Info."), std::string::npos)
         << out;
 }
+
+} // namespace directory_test

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace error_and_result_info_test {
+
 using namespace mor::ug;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(UgStrConvert, RoundTrip)
     EXPECT_TRUE(toWqString(s) == w);
     EXPECT_TRUE(toStr(WqString()).isEmpty());
 }
+
+} // namespace error_and_result_info_test

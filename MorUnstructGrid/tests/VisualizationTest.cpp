@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace visualization_test {
+
 using namespace mor::ug;
 using namespace ugtest;
 
@@ -74,3 +76,5 @@ TEST(UgModelVisualization, ItemThatIsNotPrecomputedIsReported)
     mor::PtrRef<Isovolume> volume(new Isovolume);
     EXPECT_FALSE(volume->isPrecomputed());
 }
+
+} // namespace visualization_test

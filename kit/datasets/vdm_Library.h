@@ -19,6 +19,7 @@
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_List.h"
+#include "kit/system/vsy_File.h"
 
 struct vdm_Dataset;
 struct vsy_RegExp;
@@ -31,7 +32,7 @@ enum {
     VDM_LIBRARY_MEMORY = 55      // in-memory library
 };
 
-enum { VDM_LIBRARY_NAME = 1024 }; // bytes of the library's name, with its terminator
+enum { VDM_LIBRARY_NAME = VSY_PATH_BYTES }; // bytes of the library's name (a file name), with its terminator
 
 struct vdm_Library
 {

@@ -75,17 +75,29 @@ void vdm_CellAddFace(int* store, unsigned char* cells, int c, int n, const int* 
         MakePolyhedron(cell, n);
         return;
     }
-    // The first five faces are in the store, one after the other.
+    // The first five faces are in the store, one after the other. One look at each new node
+    // in each stored face counts the nodes every face shares with the new one and the nodes
+    // no face has yet.
+    int shared[kFaces] = {};
+    int distinct = cell[kDistinctByte];
+    for (int i = 0; i < n; ++i) {
+        bool seen = false;
+        int at = 0;
+        for (int k = 0; k < faces; ++k) {
+            const int m = cell[k];
+            const bool in = Contains(nodes + at, m, ids[i]);
+            shared[k] += in;
+            seen = seen || in;
+            at += m;
+        }
+        distinct += !seen;
+    }
     for (int k = 0; k < faces; ++k) {
-        const int m = cell[k];
-        int shared = 0;
-        for (int i = 0; i < n; ++i)
-            shared += Contains(nodes + stored, m, ids[i]);
-        if (shared >= 3) {
+        if (shared[k] >= 3) {
             MakePolyhedron(cell, n);
             return;
         }
-        stored += m;
+        stored += cell[k];
     }
     for (int i = 1; i < n; ++i) {
         if (Contains(ids, i, ids[i])) {
@@ -93,9 +105,6 @@ void vdm_CellAddFace(int* store, unsigned char* cells, int c, int n, const int* 
             return;
         }
     }
-    int distinct = cell[kDistinctByte];
-    for (int i = 0; i < n; ++i)
-        distinct += !Contains(nodes, stored, ids[i]);
     if (distinct > 8 || (n == 3 && triangles == 4) || (n == 4 && quadrilaterals == 6)) {
         MakePolyhedron(cell, n);
         return;

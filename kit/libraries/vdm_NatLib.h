@@ -57,6 +57,8 @@
 // kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_DataFun;
 struct vdm_Dataset;
 struct vdm_LMan;
@@ -80,7 +82,7 @@ enum { VDM_NATLIB_OPT_VERSION1 = 0x80 }; // a new file takes the widths of versi
 enum {
     VDM_NATLIB_TABLESTEP = 4096, // tables grow in steps of this many entries
     VDM_NATLIB_KITVERSION = 447, // base word 7 of the files written
-    VDM_NATLIB_FILENAME = 1024   // bytes of the file name kept, with its terminator
+    VDM_NATLIB_FILENAME = VSY_PATH_BYTES // bytes of the file name kept, with its terminator
 };
 
 struct vdm_NatLib

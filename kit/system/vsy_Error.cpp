@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/system/vsy_File.h"
 #include "platform/os/qpConsole.h"
 #include "platform/os/qpFormat.h"
 #include "platform/os/qpProcess.h"
@@ -71,7 +72,8 @@ void vsy_ErrorReport(const char* name, int code, const char* detail)
 
 void vsy_ErrorReportf(const char* name, int code, const char* format, ...)
 {
-    char detail[1024];
+    // Room for a text around the longest path the system takes.
+    char detail[VSY_PATH_BYTES + 1024];
     detail[0] = '\0';
     if (format) {
         std::va_list args;
@@ -85,7 +87,7 @@ void vsy_ErrorReportf(const char* name, int code, const char* format, ...)
 void vsy_ErrorPrint(const char* name, int code, const char* detail)
 {
     // One write for the whole report, so that it is not interleaved with other output.
-    char text[4096];
+    char text[VSY_PATH_BYTES + 2048];
     std::size_t used = 0;
     text[0] = '\0';
     Append(text, sizeof text, used, "\n");

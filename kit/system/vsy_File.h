@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdio>
 
+// Bytes of a buffer that holds any path the system opens: 4,095 bytes and the terminator. A
+// library keeps its file names in buffers of at least this size and refuses, saying that it
+// is too long, a name it composes that would not fit (the system could not open it either).
+enum { VSY_PATH_BYTES = 4096 };
+
 // Opens a file by UTF-8 name with a C stdio mode ("rb", "w", "a+", ...); null when the name
 // or the mode is empty or not UTF-8 at its start, or the file cannot be opened. Every format
 // library opens its files here. 64-bit positions: qplatform::streamSeek/streamTell.

@@ -48,6 +48,8 @@
 #include <set>
 #include <signal.h>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -55,6 +57,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+namespace cli_tests {
 
 namespace {
 
@@ -2319,7 +2323,7 @@ TEST_F(Conversion, MarcPostFilesConvertAsMeshes)
     writeBytes(bad, "not a post file\n");
     const RunResult r = runQuendor(m_dir, {bad, "-out", path("bad.qelm")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + bad + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ERROR: The file is not a valid file of its format, filename= " + bad + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(access(path("bad.qelm").c_str(), F_OK), -1);
 }
 
@@ -2825,16 +2829,76 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
             for (int n : list)
                 EXPECT_EQ(dump.mesh.nodes.count(n), 1u) << "element " << number;
     }
+    // The file of CGNS 4.4, which Debian's CGNS library (3.4) refuses to open, holds the model of
+    // the one of CGNS 3.0: it converts to the same mesh, parts and results.
     const std::string newer = dir + "cgnslib_vers-4400.cgns";
     if (access(newer.c_str(), R_OK) != 0)
         GTEST_SKIP() << "test data absent: " << newer;
     const RunResult r = runQuendor(m_dir, {newer, "-out", path("newer.qelm")});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("ERROR: filename= " + newer + "\nCGNS Error: The file " + newer +
-                         " was written with a more recent version of the CGNS library."),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(access(path("newer.qelm").c_str(), F_OK), 0);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    EXPECT_EQ(checkQelm(path("newer.qelm"), {}, true), checkQelm(path("cgnslib_vers-3000.cgns.qelm"), {}, true));
+}
+
+// CGNS files reached by long paths, and damaged ones. The CGNS library formats file names into
+// 200-byte messages; a path of 250 bytes to the file of CGNS 4.4 (whose refusal by the library
+// held the name) converts as from its own folder, and failing inputs at such paths (a missing
+// file given to -append, whose refusal also held it, a damaged file) end with exit code 1 and
+// a line that names the path. An HDF5 sample with one byte inserted (in its middle, and in the
+// part that holds its root group's links, where it makes the HDF5 library free a pointer it
+// never set) ends the same way, also when fresh memory holds no zeros (MALLOC_PERTURB_), where
+// the HDF5 library crashes on it.
+TEST_F(Conversion, CgnsFilesAtLongPathsAndDamagedFilesEndCleanly)
+{
+    const std::string dir = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/";
+    const std::string v4 = dir + "cgnslib_vers-4400.cgns", v3 = dir + "cgnslib_vers-3000.cgns";
+    if (access(v4.c_str(), R_OK) != 0 || access(v3.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << dir;
+    std::string folder = path("");
+    folder.pop_back();
+    for (char piece = 'a'; folder.size() < 235; ++piece) {
+        folder += "/" + std::string(std::min<std::size_t>(100, 235 - folder.size()), piece);
+        mkdir(folder.c_str(), 0700);
+    }
+    const std::string far = folder + "/4400.cgns";
+    ASSERT_EQ(symlink(v4.c_str(), far.c_str()), 0);
+    ASSERT_GE(far.size(), 244u);
+    const RunResult near4 = runQuendor(m_dir, {v4, "-out", path("near.qelm")});
+    ASSERT_EQ(near4.exitCode, 0) << near4.out;
+    const RunResult far4 = runQuendor(m_dir, {far, "-out", path("far.qelm")});
+    ASSERT_EQ(far4.exitCode, 0) << far4.out;
+    EXPECT_EQ(checkQelm(path("far.qelm"), {}, true), checkQelm(path("near.qelm"), {}, true));
+
+    std::string bytes;
+    {
+        std::ifstream in(v3, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string middle = folder + "/middle.cgns", links = folder + "/links.cgns";
+    std::ofstream(middle, std::ios::binary) << std::string(bytes).insert(bytes.size() / 2, 1, '\0');
+    std::ofstream(links, std::ios::binary) << std::string(bytes).insert(360000, 1, '\0');
+    const std::string missing = folder + "/missing.cgns";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string named;
+        const char* perturb;
+    } cases[] = {{{middle, "-out", path("bad.qelm")}, middle, nullptr},
+                 {{middle, "-out", path("bad.qelm")}, middle, "165"},
+                 {{links, "-out", path("bad.qelm")}, links, nullptr},
+                 {{links, "-out", path("bad.qelm")}, links, "165"},
+                 {{v3, "-append", missing, "-out", path("bad.qelm")}, missing, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named + (c.perturb ? " perturbed" : ""));
+        if (c.perturb)
+            setenv("MALLOC_PERTURB_", c.perturb, 1);
+        const RunResult r = runQuendor(m_dir, c.args);
+        unsetenv("MALLOC_PERTURB_");
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("filename= " + c.named), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("buffer overflow"), std::string::npos) << r.err;
+        EXPECT_NE(access(path("bad.qelm").c_str(), F_OK), 0);
+    }
 }
 
 // The boundary elements that a CGNS wall condition names form an element set, which reaches the
@@ -3465,6 +3529,95 @@ TEST_F(Conversion, EnSightRigidBodiesMoveTheirParts)
     EXPECT_NE(listing.find("values\t2\t1\t3\t2,1,0,3,0,0,4,1,0,5,0,0\t"), std::string::npos) << listing;
 }
 
+// H3D results given in a system turned 90 degrees about z (x' = y, y' = -x): the displacement
+// (1, 2, 3) of node 2 is (-2, 1, 3) in the global system, and the stress XX..ZX = 1 .. 6
+// (XX' 1, YY' 2, ZZ' 3, XY' 4, YZ' 5, ZX' 6) is XX = YY' = 2, YY = XX' = 1, ZZ = 3,
+// XY = -XY' = -4, YZ = ZX' = 6, XZ = -YZ' = -5 (written XX, YY, ZZ, XY, YZ, XZ). Node 3's
+// value is global already.
+TEST_F(Conversion, H3DResultsInLocalSystemsAreWrittenInTheGlobalSystem)
+{
+    writeBytes(path("r.h3d"), "QUENDOR-H3D-FIXTURE 1\nfile-info creator=\"OptiStruct 14.0 b1\"\nmodel \"Plate\" id=1\n"
+                              "component \"Skin\" id=3\nsystem id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\n"
+                              "position-pool \"Grid\" id=1\npositions pool=1 count=4 ids=yes\n"
+                              "1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\nelement-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=2\n2 1 1\n2 2 1\n"
+                              "datatype \"Displacement\" id=1 type=2\n"
+                              "datatype \"Stress\" id=2 type=3 location=elemental\n"
+                              "subcase \"S\" id=1 datatypes=2\n1 2\nsimulation \"Time = 1\" index=0 subcase=1 value=1\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=2 ids=yes columns=3 systems=yes\n2 1 5 1 2 3\n3 0 0 0 1 0\n"
+                              "dataset-info simulation=0 subcase=1 datatype=2 pool=2\n"
+                              "data count=1 ids=yes columns=6 systems=yes\n7 1 5 1 2 3 4 5 6\n");
+    const RunResult r = runQuendor(m_dir, {path("r.h3d"), "-out", path("r.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("r.qelm"), {}, true);
+    for (const char* line : {"value\tDisplacement\tVector\t1000\t2\t-2 1 3\n", "value\tDisplacement\tVector\t1000\t3\t0 1 0\n",
+                             "value\tStress\tTensor\t1000\t7\t2 1 3 -4 6 -5\n"})
+        EXPECT_NE((dump + "\n").find(line), std::string::npos) << line << dump;
+
+    // Magnitudes and phases cannot be turned component by component: a complex subcase's
+    // stay in their system, and the console says so.
+    writeBytes(path("c.h3d"), "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Skin\" id=3\n"
+                              "system id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\nposition-pool \"Grid\" id=1\n"
+                              "positions pool=1 count=4 ids=yes\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
+                              "element-pool \"Shells\" id=2\n"
+                              "elements pool=2 positions=1 config=104 component=3 nodes=4 count=1 ids=yes\n7 1 2 3 4\n"
+                              "result-info \"Systems\" kind=0 count=1\n2 1 1\ndatatype \"Displacement\" id=1 type=2\n"
+                              "subcase \"S\" id=1 datatypes=1 type=2\n1\nsimulation \"F = 5\" index=0 subcase=1 value=5\n"
+                              "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                              "data count=1 ids=yes columns=3 systems=yes complex=yes\n2 1 5 1 2 3 0.5 0.25 0\n");
+    const RunResult c = runQuendor(m_dir, {path("c.h3d"), "-out", path("c.qelm")});
+    ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE((c.out + c.err).find("Magnitudes and phases given in local systems are written in those systems"),
+              std::string::npos)
+        << c.out << c.err;
+    const std::string complexDump = checkQelm(path("c.qelm"), {}, true) + "\n";
+    EXPECT_NE(complexDump.find("value\tDisplacement(Magnitude)\tVector\t1000\t2\t1 2 3\n"), std::string::npos)
+        << complexDump;
+}
+
+// Partial variables: the elements and nodes outside a variable's list have no value, and
+// are written undefined (not 0). Two squares on nodes 1 2 5 4 and 2 3 6 5; the element
+// variable lists element 2 only (7.5), the node variable nodes 2 and 5 (1.5 and 2.5).
+TEST_F(Conversion, EnSightPartialVariablesLeaveTheOthersUndefined)
+{
+    std::string geometry = "description 1\ndescription 2\nnode id assign\nelement id assign\npart\n         1\n"
+                           "squares\ncoordinates\n         6\n";
+    for (float v : {0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%12.5e\n", v);
+        geometry += line;
+    }
+    geometry += "quad4\n         2\n         1         2         5         4\n         2         3         6         5\n";
+    writeBytes(path("m.geo"), geometry);
+    writeBytes(path("m.pres"), "pressure\npart\n         1\nquad4 partial\n         1\n         2\n 7.50000e+00\n");
+    writeBytes(path("m.temp"), "temperature\npart\n         1\ncoordinates partial\n         2\n         2\n"
+                               "         5\n 1.50000e+00\n 2.50000e+00\n");
+    writeBytes(path("m.case"), "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: m.geo\nVARIABLE\n"
+                               "scalar per element: pressure m.pres\nscalar per node: temperature m.temp\n");
+    const RunResult r = runQuendor(m_dir, {path("m.case"), "-out", path("m.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string dump = checkQelm(path("m.qelm"), {}, true);
+    std::vector<std::string> values;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("value\t", 0) == 0)
+            values.push_back(line);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          "value\tPressure\tScalar\t1000\t1\tundef",
+                          "value\tPressure\tScalar\t1000\t2\t7.5",
+                          "value\tTemperature\tScalar\t1000\t1\tundef",
+                          "value\tTemperature\tScalar\t1000\t2\t1.5",
+                          "value\tTemperature\tScalar\t1000\t3\tundef",
+                          "value\tTemperature\tScalar\t1000\t4\tundef",
+                          "value\tTemperature\tScalar\t1000\t5\t2.5",
+                          "value\tTemperature\tScalar\t1000\t6\tundef",
+                      }))
+        << dump;
+}
+
 // The six EnSight cases of the test data, converted with their parts, states and variables;
 // the values are checked against the numbers their data files hold, read here: the first and
 // last entity of each section a variable covers, every component. Symmetric tensors come out
@@ -3817,9 +3970,14 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         std::int32_t numnp;
         std::int32_t mark; // word 52
         const char* reason;
+        int word = 0; // a control word (from 0) set to the value
+        std::int32_t value = 0;
     } const cases[] = {
         {"compressed", 8, 76893465, "ZPH_LIBAPI_FEMZIP support not compiled"},
         {"short", 1000000, 0, "Geometry exceeds the file"},
+        // Extra values per shell integration point, then per solid, at the integer limit.
+        {"NEIPS", 8, 0, "ERROR: Control word counts exceed the database\n", 35, 2147483647},
+        {"NEIPH", 8, 0, "ERROR: Control word counts exceed the database\n", 34, 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3834,6 +3992,8 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         words[27] = 7;       // its words per state
         words[43] = words[44] = words[45] = words[46] = 999;
         words[51] = c.mark;
+        if (c.word > 0)
+            words[static_cast<std::size_t>(c.word)] = c.value;
         const std::string dir = path(c.name);
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         writeBytes(dir + "/d3plot", std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size()));
@@ -3842,6 +4002,67 @@ TEST_F(Conversion, LsDynaStateDatabasesThatCannotBeReadFailWithTheirReason)
         EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
         EXPECT_EQ(entriesOf(m_dir).count("x.qelm"), 0u);
     }
+}
+
+// A d3plot family member that exists but cannot be read (a folder, a FIFO) ends the database
+// there, and a last state cut short (as a killed run leaves its last member) ends it before
+// that state: the states before convert and a warning line names the member.
+TEST_F(Conversion, LsDynaFamiliesEndAtAMemberThatCannotBeReadWithAWarning)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/projectile_double/";
+    if (access((sample + "d3plot02").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    const auto copy = [&](const std::string& dir, const std::vector<std::string>& members) {
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (const std::string& m : members)
+            writeBytes(dir + "/" + m, readBytes(sample + m));
+    };
+    copy(path("whole"), {"d3plot", "d3plot01", "d3plot02"});
+    RunResult r = runQuendor(m_dir, {path("whole/d3plot"), "-out", path("whole.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+    const std::string whole = checkQelm(path("whole.qelm"));
+    const std::size_t at = whole.find(" states ");
+    ASSERT_NE(at, std::string::npos) << whole;
+    const int states = std::atoi(whole.c_str() + at + 8);
+    ASSERT_GE(states, 3) << whole;
+
+    const struct
+    {
+        const char* name;
+        int (*make)(const char*);
+        const char* why;
+    } cases[] = {
+        {"folder", [](const char* p) { return mkdir(p, 0755); }, "is a directory"},
+        {"fifo", [](const char* p) { return mkfifo(p, 0644); }, "not a regular file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string dir = path(c.name);
+        copy(dir, {"d3plot", "d3plot02"});
+        ASSERT_EQ(c.make((dir + "/d3plot01").c_str()), 0);
+        r = runQuendor(m_dir, {dir + "/d3plot", "-out", path("member.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("\tWARNING : Family member " + dir + "/d3plot01 cannot be read (" + c.why +
+                             "): the database ends before it, after 0 states\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string summary = checkQelm(path("member.qelm"));
+        EXPECT_NE(summary.find(" states 1 "), std::string::npos) << summary;
+    }
+
+    const std::string cut = path("cut");
+    copy(cut, {"d3plot", "d3plot01", "d3plot02"});
+    const std::string last = readBytes(sample + "d3plot02");
+    writeBytes(cut + "/d3plot02", last.substr(0, last.size() / 2));
+    r = runQuendor(m_dir, {cut + "/d3plot", "-out", path("cut.qelm")});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("is cut short by the end of family member " + cut + "/d3plot02: the database ends before it\n"),
+              std::string::npos)
+        << r.out;
+    const std::string summary = checkQelm(path("cut.qelm"));
+    EXPECT_NE(summary.find(" states " + std::to_string(states - 1) + " "), std::string::npos) << summary;
 }
 
 // LS-DYNA keyword decks of meshes convert with the nodes and elements of their cards, read
@@ -4042,37 +4263,72 @@ TEST_F(Conversion, LsDynaCompositeShellDeckConverts)
     EXPECT_NE(dumped.find(" elements 3005 "), std::string::npos) << dumped.substr(0, 200);
 }
 
-// Keyword decks the library cannot read end with exit 1 and the library's line: decks whose
-// first line is empty are no decks to it. Nothing is left under the output's name.
-TEST_F(Conversion, LsDynaKeywordDecksThatCannotBeReadFailWithTheReason)
+// Keyword decks: what the library leaves out of a deck it reads is told on the console; a deck
+// it cannot read ends with exit 1 and a line that says what is wrong, and nothing is left
+// under the output's name.
+TEST_F(Conversion, LsDynaKeywordDecksSayWhatTheyLeaveOutAndWhyTheyFail)
 {
-    struct Case
+    // keyfile.key converts: its encrypted block is passed over with a warning on the console
+    // that names the include and the line; its includes alone are decks of nodes without
+    // elements.
+    const std::string data = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/";
+    if (access((data + "keyfile.key").c_str(), R_OK) == 0)
     {
-        const char* name;
-        const char* line; // after "ERROR: "; "@" stands for the input's path
-    } const cases[] = {
-        {"keyfile.key", "filename= @"},
-        {"keyfile_include1.key", "filename= @"},
-        {"keyfile_include2.key", "filename= @"},
-    };
-    int ran = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string input = std::string(QUENDOR_TESTDATA_DIR) + "/lsdyna/" + c.name;
-        if (access(input.c_str(), R_OK) != 0)
-            continue;
-        ++ran;
-        std::string line = c.line;
-        if (line.find('@') != std::string::npos)
-            line.replace(line.find('@'), 1, input);
-        const RunResult r = runQuendor(m_dir, {input, "-out", path("out.qelm")});
-        EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find("ERROR: " + line + "\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("\tERROR : failed to open input file " + input + "\n"), std::string::npos) << r.out;
-        EXPECT_TRUE(entriesOf(m_dir).empty());
+        RunResult r = runQuendor(m_dir, {data + "keyfile.key", "-out", path("key.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("\tWARNING : Encrypted block passed over, its cards are not read, filename= " + data +
+                             "keyfile_include2.key, line= 5\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(checkQelm(path("key.qelm")), "nodes 4 elements 2 triangles 0 values 0 states 1 names Iam beautiful");
+        for (const char* include : {"keyfile_include1.key", "keyfile_include2.key"})
+        {
+            r = runQuendor(m_dir, {data + include, "-out", path("inc.qelm")});
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("ERROR: No nodes or elements defined\n"), std::string::npos) << r.out;
+            EXPECT_EQ(entriesOf(m_dir).count("inc.qelm"), 0u);
+        }
     }
-    if (ran == 0)
-        GTEST_SKIP() << "test data absent";
+
+    // An include that names a missing file, a folder or a device: the deck converts without
+    // it and a warning line names it and says why.
+    ASSERT_EQ(mkdir(path("folder.k").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("device.k").c_str()), 0);
+    writeBytes(path("deck.k"), "*KEYWORD\n*INCLUDE\nmissing.k\n*INCLUDE\nfolder.k\n*INCLUDE\ndevice.k\n*NODE\n"
+                               "1,0,0,0\n2,1,0,0\n*ELEMENT_BEAM\n1,1,1,2\n*END\n");
+    RunResult r = runQuendor(m_dir, {"deck.k", "-out", "deck.qelm"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const std::string line : {"missing.k (no such file or directory)", "folder.k (is a directory)",
+                                   "device.k (not a regular file)"})
+    {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string why = line.substr(line.find(' ') + 1);
+        EXPECT_NE(r.out.find("\tWARNING : Include file not read " + why + ", its cards are left out, filename= " + name +
+                             ", in deck.k line "),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(checkQelm(path("deck.qelm")), "nodes 2 elements 1 triangles 0 values 0 states 1 names Part 1");
+
+    // Every failure says what is wrong.
+    const struct
+    {
+        const char* deck;
+        const char* line;
+    } failures[] = {
+        {"$ comment\n*KEYWORD\n*END\n1, 2, 3\n", "Data line where a keyword line is expected"},
+        {"*KEYWORD\n\x01\x02\n", "Not a text file (or an empty one), filename= bad.k"},
+        {"*KEYWORD\n*NODE\n1,0,0,0\n", "No nodes or elements defined"},
+    };
+    for (const auto& f : failures)
+    {
+        SCOPED_TRACE(f.deck);
+        writeBytes(path("bad.k"), f.deck);
+        r = runQuendor(m_dir, {"bad.k", "-out", "bad.qelm"});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find(std::string("ERROR: ") + f.line + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(entriesOf(m_dir).count("bad.qelm"), 0u);
+    }
 }
 
 // Flat input decks convert with the deck's nodes and elements (read from the deck here), in
@@ -5239,6 +5495,114 @@ orientations 0 1
     for (const auto& r : b)
         EXPECT_EQ(r.first.find("Pressure"), std::string::npos) << r.first;
 }
+// The numbers of a dump's value lines of one result, in line order: entity and values.
+std::vector<std::vector<double>> OdbNumbers(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<double>> out;
+    for (const std::string& line : lines) {
+        std::istringstream in(line.substr(line.find('\t') + 1));
+        std::vector<double> v;
+        for (double x; in >> x;)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+
+void ExpectOdbValues(const std::vector<std::vector<double>>& got, const std::vector<std::vector<double>>& want,
+                     const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " item " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k)
+            EXPECT_NEAR(got[i][k], want[i][k], 1e-5) << what << " item " << i << " component " << k;
+    }
+}
+
+// Values given in a local system turned 90 degrees about z (the quaternion (0, 0, 1, 1), of
+// length sqrt 2, normalised): local x is global y, local y is global -x. By hand:
+// - the vector (1, 2, 3) is 1 (0, 1, 0) + 2 (-1, 0, 0) + 3 (0, 0, 1) = (-2, 1, 3);
+// - the stress S11..S33 = 1, 2, 3, S12 = 4, S13 = 5, S23 = 6 is, with x' = y and y' = -x:
+//   XX = S22 = 2, YY = S11 = 1, ZZ = 3, XY = -S12 = -4, YZ = S13 = 5, XZ = -S23 = -6.
+// Both routes give these (the output's order is XX, YY, ZZ, XY, YZ, XZ). The element-nodal
+// temperatures name their nodes in the reverse of the element's order: each lands at its own
+// node, node k receiving 10 k.
+TEST_F(OdbRoute, LocalSystemsAndElementNodeOrderGiveTheSameGlobalValuesOnBothRoutes)
+{
+    const std::string fixture = R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 1 type=C3D8 geometry=16 nodes=8
+1 1 2 3 4 5 6 7 8
+step "Step-1" procedure="*STATIC"
+frame description="Increment 1" value=1 increment=1
+field "U" type=VECTOR description="Spatial displacement" components="U1,U2,U3"
+location position=NODAL
+block position=NODAL instance="P" values=8 width=3 orientation-width=4
+node-labels 1 2 3 4 5 6 7 8
+data 1 2 3  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0
+orientations 0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1  0 0 1 1
+field "S" type=TENSOR_3D_FULL description="Stress components" components="S11,S22,S33,S12,S13,S23"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=6 elements=1 orientation-width=4
+element-labels 1
+data 1 2 3 4 5 6
+orientations 0 0 1 1
+field "HFL" type=VECTOR description="Heat flux vector" components="HFL1,HFL2,HFL3"
+location position=CENTROID
+block position=CENTROID instance="P" values=1 width=3 elements=1 orientation-width=2
+element-labels 1
+data 1 2 3
+orientations 1 1
+field "TEMP" type=SCALAR description="Temperature"
+location position=ELEMENT_NODAL
+block position=ELEMENT_NODAL instance="P" values=8 width=1 elements=1
+element-labels 1 1 1 1 1 1 1 1
+node-labels 8 7 6 5 4 3 2 1
+data 80 70 60 50 40 30 20 10
+)FIXTURE";
+    writeBytes(path("bridge.odb"), fixture);
+    writeBytes(path("direct.odb"), fixture);
+    const RunResult bridge = runQuendor(m_dir, {"bridge.odb", "-vdmodb"});
+    ASSERT_EQ(bridge.exitCode, 0) << bridge.out << bridge.err;
+    const RunResult direct = runQuendor(m_dir, {"direct.odb"});
+    ASSERT_EQ(direct.exitCode, 0) << direct.out << direct.err;
+    const std::string bridgeDump = checkQelm(path("bridge.qelm"), {}, true);
+    const std::string directDump = checkQelm(path("direct.qelm"), {}, true);
+    auto b = OdbValuesByResult(bridgeDump);
+    auto d = OdbValuesByResult(directDump);
+    const std::string both = bridgeDump + "\n-----\n" + directDump;
+
+    std::vector<std::vector<double>> u(8, std::vector<double>{0, 0, 0});
+    u[0] = {-2, 1, 3};
+    ExpectOdbValues(OdbNumbers(d["Spatial displacement (U)|Displacement"]), u, "direct U\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Displacement|Vector"]), u, "bridge U\n" + both);
+
+    const std::vector<std::vector<double>> stress = {{2, 1, 3, -4, 5, -6}};
+    ExpectOdbValues(OdbNumbers(d["Stress components (S)|Tensor"]), stress, "direct S\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Stress|Tensor"]), stress, "bridge S\n" + both);
+
+    // The heat flux's system is a turn about z given by (z, w) = (1, 1): the same turn.
+    const std::vector<std::vector<double>> flux = {{-2, 1, 3}};
+    ExpectOdbValues(OdbNumbers(d["Heat flux vector (HFL)|Vector"]), flux, "direct HFL\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Heat Flux|Vector"]), flux, "bridge HFL\n" + both);
+
+    std::vector<std::vector<double>> temperatures;
+    for (int k = 1; k <= 8; ++k)
+        temperatures.push_back({10.0 * k});
+    ExpectOdbValues(OdbNumbers(d["Temperature (TEMP)|Scalar"]), temperatures, "direct TEMP\n" + both);
+    ExpectOdbValues(OdbNumbers(b["Temperature|Scalar"]), temperatures, "bridge TEMP\n" + both);
+}
+
 // A database that the bridge writes from a kit model converts through both routes with the
 // same nodes, elements and values at the same labelled nodes and elements.
 TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)
@@ -5891,6 +6255,148 @@ TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)
     EXPECT_EQ(checkQelm(path("p.qelm")), "nodes 12 elements 3 triangles 0 values 0 states 2 names t|u");
 }
 
+// One sample of each format read through the reader kit converts from a path of 1,100
+// characters, from one of about 4,000 (the system takes 4,095) and from a folder whose name is
+// not UTF-8 (a Latin-1 "e" with an accent), to the file it gives from a short plain path: the
+// kit takes every name as the system gives it, in full. Samples of the test data where they
+// exist, written by the tests' own writers for Marc, Mechanica and H3D.
+TEST_F(Conversion, KitFormatsReadFromLongPathsAndFoldersNamedInLatin1)
+{
+    const std::string data = QUENDOR_TESTDATA_DIR;
+    struct Sample
+    {
+        const char* format;
+        std::vector<std::string> copies; // files and folders of the test data, into the folder
+        std::string input;               // in the folder
+        std::function<void(const std::string&)> write = nullptr; // writes a generated sample instead
+        bool longPaths = true;
+    };
+    const std::string hex20 = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+    std::string grid;
+    for (int k = 1; k <= 20; ++k)
+        grid += std::to_string(k) + " " + std::to_string(k % 2) + " " + std::to_string(k / 2 % 2) + " " +
+                std::to_string(k / 4) + "\n";
+    const std::string h3d = "QUENDOR-H3D-FIXTURE 1\nmodel \"Plate\" id=1\ncomponent \"Block\" id=4\n"
+                            "position-pool \"Grid\" id=1\npositions pool=1 count=20 ids=yes\n" + grid +
+                            "element-pool \"Solids\" id=8\nelements pool=8 positions=1 config=220 component=4 nodes=20 "
+                            "count=1 ids=yes\n21" + hex20 + "\n";
+    const std::vector<Sample> samples = {
+        {"Abaqus input deck", {"abaqus/hex_C3D8.inp"}, "hex_C3D8.inp"},
+        {"Abaqus result file", {"abaqus/hex_C3D8.fil"}, "hex_C3D8.fil"},
+        {"ANSYS result file", {"ansys/file.rst"}, "file.rst"},
+        {"ANSYS input file", {"ansys/HexBeam.cdb"}, "HexBeam.cdb"},
+        // The CGNS library keeps file names in buffers of its own.
+        {"CGNS", {"cgns/block_4x2x3.cgns"}, "block_4x2x3.cgns", nullptr, false},
+        {"FEMAP", {"femap/A342.neu"}, "A342.neu"},
+        {"I-DEAS", {"ideas/groups_test.unv"}, "groups_test.unv"},
+        {"Nastran bulk data", {"nastran/plate.bdf"}, "plate.bdf"},
+        {"Nastran OUTPUT2", {"nastran/plate.op2"}, "plate.op2"},
+        {"Nastran XDB", {"nastran/bar1.xdb"}, "bar1.xdb"},
+        {"Fluent", {"fluent/hex.cas"}, "hex.cas"},
+        {"LS-DYNA keyword deck", {"lsdyna/keyfile.key", "lsdyna/keyfile_include1.key", "lsdyna/keyfile_include2.key"},
+         "keyfile.key"},
+        {"LS-DYNA d3plot", {"lsdyna/d3plot_beamip/d3plot", "lsdyna/d3plot_beamip/d3plot01"}, "d3plot"},
+        {"OpenFOAM", {"openfoam/cavity"}, "cavity/case.foam"},
+        {"EnSight", {"ensight/test_bin"}, "test_bin/TEST_bin.case"},
+        {"Tecplot", {"tecplot/mach_0.1.plt"}, "mach_0.1.plt"},
+        {"Marc", {}, "job.t16",
+         [](const std::string& dir) { writeBytes(dir + "/job.t16", marctest::MainJob().bytes(marctest::Form::Records, false)); }},
+        {"Mechanica", {}, "bracket/static1/bracket.neu",
+         [](const std::string& dir) {
+             mectest::Study st;
+             st.root = dir;
+             st.pnuFormat = 2;
+             st.addElement(7, 12, 1);
+             st.assignPNodes();
+             st.write();
+         }},
+        {"H3D", {}, "model.h3d", [&h3d](const std::string& dir) { writeBytes(dir + "/model.h3d", h3d); }},
+    };
+    // Nested folders of 200 characters up to a path of `length` characters.
+    const auto longFolder = [&](const std::string& root, std::size_t length) {
+        std::string dir = root;
+        while (dir.size() < length)
+        {
+            const std::size_t part = std::min<std::size_t>(200, length - dir.size() - 1);
+            dir += "/" + std::string(std::max<std::size_t>(part, 1), 'p');
+            if (mkdir(dir.c_str(), 0755) != 0)
+                ADD_FAILURE() << "mkdir of a folder of " << dir.size() << " characters";
+        }
+        return dir;
+    };
+    const std::string latin1 = path("model\xE9");
+    ASSERT_EQ(mkdir(latin1.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("b").c_str(), 0755), 0);
+    const std::vector<std::string> folders = {longFolder(path("a"), 1100), longFolder(path("b"), 4000), latin1};
+    ASSERT_EQ(folders[0].size(), 1100u);
+    int ran = 0;
+    for (const Sample& sample : samples)
+    {
+        SCOPED_TRACE(sample.format);
+        bool present = true;
+        for (const std::string& c : sample.copies)
+            present = present && access((data + "/" + c).c_str(), R_OK) == 0;
+        if (!present)
+            continue;
+        ++ran;
+        const auto lay = [&](const std::string& dir) {
+            if (sample.write)
+                sample.write(dir);
+            for (const std::string& c : sample.copies)
+                ASSERT_EQ(std::system(("cp -r '" + data + "/" + c + "' '" + dir + "/'").c_str()), 0) << c;
+        };
+        const std::string plain = path("plain");
+        ASSERT_EQ(mkdir(plain.c_str(), 0755), 0);
+        lay(plain);
+        RunResult r = runQuendor(m_dir, {plain + "/" + sample.input, "-out", path("plain.qelm")});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string expected = checkQelm(path("plain.qelm"));
+        for (const std::string& folder : folders)
+        {
+            if (!sample.longPaths && folder != latin1)
+                continue;
+            SCOPED_TRACE(std::to_string(folder.size()) + " characters");
+            lay(folder);
+            const std::string input = folder + "/" + sample.input;
+            r = runQuendor(m_dir, {input, "-out", path("o.qelm")});
+            EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 2000);
+            if (r.exitCode == 0)
+            {
+                EXPECT_EQ(checkQelm(path("o.qelm")), expected);
+            }
+            std::remove(path("o.qelm").c_str());
+            ASSERT_EQ(std::system(("rm -rf '" + folder + "'/*").c_str()), 0);
+        }
+        ASSERT_EQ(std::system(("rm -rf '" + plain + "'").c_str()), 0);
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "test data absent";
+}
+
+// An OpenFOAM case in a folder whose name holds a double quote and a backslash (both may be
+// part of a name on Linux) is read from that folder, as its name stands.
+TEST_F(Conversion, OpenFoamCasesInFoldersWithQuotesAndBackslashesConvert)
+{
+    const std::string cavity = std::string(QUENDOR_TESTDATA_DIR) + "/openfoam/cavity";
+    if (access((cavity + "/case.foam").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    ASSERT_EQ(std::system(("cp -r '" + cavity + "' '" + path("plain") + "'").c_str()), 0);
+    RunResult r = runQuendor(m_dir, {path("plain/case.foam"), "-out", path("plain.qelm")});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string expected = checkQelm(path("plain.qelm"));
+    for (const std::string name : {"a\"b", "a\\b", "\"a\\b\\\""})
+    {
+        SCOPED_TRACE(name);
+        const std::string dir = path(name);
+        ASSERT_EQ(rename(path("plain").c_str(), dir.c_str()), 0);
+        r = runQuendor(m_dir, {dir + "/case.foam", "-out", path("o.qelm")});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(checkQelm(path("o.qelm")), expected);
+        ASSERT_EQ(rename(dir.c_str(), path("plain").c_str()), 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading written files back
 
@@ -6411,3 +6917,5 @@ TEST_F(Conversion, ConvertedSamplesReopenThroughTheQelmDataSource)
         GTEST_SKIP() << "no sample converted";
     std::cout << "reopened " << reopened << " converted samples\n";
 }
+
+} // namespace cli_tests

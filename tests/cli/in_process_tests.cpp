@@ -28,6 +28,8 @@
 // The entry of Quendor/main.cpp.
 int quendorMain(int argc, char** argv);
 
+namespace in_process_tests {
+
 namespace {
 
 // Accepts "*.groupsonly" files, whose meta data hold a model and one state group but no state.
@@ -436,3 +438,5 @@ TEST_F(InProcess, DeletedElementsReachTheFileAsAScalarAndAsVisibility)
         }
     }
 }
+
+} // namespace in_process_tests

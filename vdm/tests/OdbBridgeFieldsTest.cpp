@@ -14,6 +14,8 @@
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "platform/odbapi/odbApi.h"
 
+namespace odb_bridge_fields_test {
+
 namespace {
 
 bool IsUndefined(float f)
@@ -379,7 +381,9 @@ TEST_F(OdbBridgeFields, LocalSystemsGiveRotationAngles)
     ASSERT_EQ(angles.size(), 6u) << rot;
     for (int k = 0; k < 5; ++k)
         EXPECT_NEAR(angles[static_cast<std::size_t>(k)], 0.0f, 1e-4) << k;
-    EXPECT_NEAR(angles[5], 90.0f, 1e-4);
+    // The system turned 90 degrees about z has the direction cosines of a turn of -90 degrees
+    // (rows the local axes): the kit's transformation takes the angles for those.
+    EXPECT_NEAR(angles[5], -90.0f, 1e-4);
     close();
 }
 
@@ -468,3 +472,5 @@ data 90 30
 }
 
 } // namespace
+
+} // namespace odb_bridge_fields_test

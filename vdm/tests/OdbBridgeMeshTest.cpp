@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "platform/odbapi/odbApi.h"
 
+namespace odb_bridge_mesh_test {
+
 namespace {
 
 // Two instances of one part: one hexahedron each, with the same labels.
@@ -717,3 +719,5 @@ data 1 1
     EXPECT_THROW(vdm_odb_CountIntPoints(m_lib, *static_cast<odb_Odb*>(m_lib->odb)), nex_Exception);
     close();
 }
+
+} // namespace odb_bridge_mesh_test

@@ -16,6 +16,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace odb_bridge_props_test {
+
 namespace {
 
 // One material per edge case of the materials, in this order (ids 1 ...).
@@ -565,3 +567,5 @@ TEST_F(OdbBridgeProps, MemoryFailuresWhileReadingPropertiesEndTheOpenCleanly)
     const auto openAndClose = [&] { openAndCloseAlone(path, 0); };
     EXPECT_TRUE(forEachAllocationFailure(openAndClose));
 }
+
+} // namespace odb_bridge_props_test

@@ -25,6 +25,8 @@
 #include "vdm/vdmodbResults.h"
 #include "vdm/vdmodbTables.h"
 
+namespace odb_bridge_results_test {
+
 namespace {
 
 // Two hexahedra of one instance (nodes 1..12, elements 1 and 2).
@@ -916,3 +918,5 @@ TEST_F(OdbBridgeResults, CyclicModesQualifyTheirDatasets)
         << dump();
     close();
 }
+
+} // namespace odb_bridge_results_test

@@ -24,6 +24,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "vdm/vdmodb.h"
 
+namespace odb_bridge_sets_test {
+
 namespace {
 
 // Two instances and the root assembly with sets of every kind and the edge cases of the sets:
@@ -414,3 +416,5 @@ TEST_F(OdbBridgeSets, MemoryFailuresWhileReadingSetsEndTheOpenCleanly)
     const auto openAndClose = [&] { openAndCloseAlone(path, VDM_ODB_OPT_INTERNALSETS); };
     EXPECT_TRUE(forEachAllocationFailure(openAndClose));
 }
+
+} // namespace odb_bridge_sets_test

@@ -14,6 +14,8 @@
 #include "vdm/vdmodbFields.h"
 #include "vdm/vdmodbValues.h"
 
+namespace odb_bridge_values_test {
+
 namespace {
 
 float Undefined()
@@ -199,3 +201,5 @@ TEST_F(OdbBridgeValuesRead, NodeAndElementValuesReadBack)
 }
 
 } // namespace
+
+} // namespace odb_bridge_values_test

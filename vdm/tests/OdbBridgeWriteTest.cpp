@@ -29,6 +29,8 @@
 #include "vdm/vdmodb.h"
 #include "vdm/vdmodbWrite.h"
 
+namespace odb_bridge_write_test {
+
 namespace {
 
 class OdbBridgeWrite : public OdbBridgeTest
@@ -464,3 +466,5 @@ TEST_F(OdbBridgeWrite, ShellSectionsGoToTheirSectionPoints)
 }
 
 } // namespace
+
+} // namespace odb_bridge_write_test

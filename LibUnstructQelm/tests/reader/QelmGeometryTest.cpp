@@ -3,6 +3,8 @@
 // geometry and for sets, as the grid database asks.
 #include "LibUnstructQelm/tests/reader/QelmReaderFixture.h"
 
+namespace qelm_geometry_test {
+
 using namespace qelm_reader_test;
 
 namespace {
@@ -401,3 +403,5 @@ TEST_F(QelmGeometryTest, BeamExpansionFaults)
             << row.name;
     }
 }
+
+} // namespace qelm_geometry_test

@@ -22,6 +22,8 @@
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 #include "LibUnstructQelm/reader/WqOQelmInterface.h"
 
+namespace qelm_interface_test {
+
 namespace {
 
 std::string Narrow(const WqString& s)
@@ -771,3 +773,5 @@ TEST_F(QelmInterfaceTest, BlockLookups)
 }
 
 } // namespace
+
+} // namespace qelm_interface_test

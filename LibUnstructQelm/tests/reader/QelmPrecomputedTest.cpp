@@ -17,6 +17,8 @@
 #include "LibUnstructQelm/WqOQelmImageJpeg.h"
 #include "LibUnstructQelm/tests/reader/QelmReaderFixture.h"
 
+namespace qelm_precomputed_test {
+
 using namespace qelm_reader_test;
 
 namespace {
@@ -954,3 +956,5 @@ TEST_F(QelmPrecomputedTest, MissingBlocksAreNamedInTheirMessages)
 }
 
 } // namespace
+
+} // namespace qelm_precomputed_test

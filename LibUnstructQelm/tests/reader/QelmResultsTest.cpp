@@ -12,6 +12,8 @@
 #include "LibUnstructGrid/fem/WqODataResult.h"
 #include "LibUnstructQelm/tests/reader/QelmReaderFixture.h"
 
+namespace qelm_results_test {
+
 using namespace qelm_reader_test;
 
 namespace {
@@ -773,3 +775,5 @@ TEST_F(QelmResultsTest, ValuesThatDoNotFitTheirParts)
     EXPECT_EQ(Vec(part->GetVectorSet(1)->GetIntegers()), (std::vector<int>{2}));
     EXPECT_EQ(Vec(part->GetVectorSet(0)->GetIntegers()), (std::vector<int>{4}));
 }
+
+} // namespace qelm_results_test

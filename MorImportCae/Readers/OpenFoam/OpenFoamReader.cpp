@@ -40,6 +40,9 @@ bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* erro
         return false;
     if (m_keepBoundaryFaces || m_addNodeResults)
         vdm_DataFunSetOptions(m_vdmAccess.dataFun(), BOUNDARY_FACES_OPTION);
+    std::vector<int>().swap(m_averageTypes);
+    std::vector<int>().swap(m_averageNodes);
+    std::vector<int>().swap(m_averageOffsets);
     gzn::Logger* logger = Logger();
     if (logger->level() >= gzn::Logger::LEVEL_INFO)
         logger->info("OpenFoamReader::Init():  m_vdmAccess.Open(VDM_OPENFOAM, ..) called...", GZN_CODE_LOCATION);
@@ -154,14 +157,17 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     if (!m_vdmAccess.readResult(-1, info, nullptr, values, nullptr, nullptr, false, false) ||
         static_cast<std::size_t>(values.GetCount()) != ne * static_cast<std::size_t>(d))
         return Fail("Error reading result");
-    std::vector<int> types, nodes, offsets;
-    if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(types) || types.size() != ne ||
-        !getElementConnectivity(nodes, offsets) || offsets.size() != ne + 1)
-        return false;
+    if (m_averageTypes.size() != ne || m_averageOffsets.size() != ne + 1) {
+        if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(m_averageTypes) || m_averageTypes.size() != ne ||
+            !getElementConnectivity(m_averageNodes, m_averageOffsets) || m_averageOffsets.size() != ne + 1) {
+            m_averageTypes.clear();
+            return false;
+        }
+    }
     const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
     if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
         return Fail("Error reading result");
-    nodeAverage(values.GetData(), types, nodes, offsets, m_numNodes, d, out.GetData());
+    nodeAverage(values.GetData(), m_averageTypes, m_averageNodes, m_averageOffsets, m_numNodes, d, out.GetData());
     return true;
 }
 
@@ -190,10 +196,15 @@ void OpenFoamReader::nodeAverage(const double* v, const std::vector<int>& types,
             for (int c = 0; c < d; ++c)
                 avg[i * d + c] /= count[i];
 
-    // Boundary faces: the defined components of the faces at a node, averaged.
-    std::vector<double> sum(total, 0.0);
-    std::vector<unsigned char> defined(total, 0);
-    std::fill(count.begin(), count.end(), 0);
+    // Boundary faces: the defined components of the faces at a node, averaged. The nodes on
+    // boundary faces are few: each gets a slot of sums when its first defined value comes
+    // (the count array, no longer needed, maps nodes to slots).
+    std::vector<int>& slot = count;
+    std::fill(slot.begin(), slot.end(), -1);
+    std::vector<double> sum;
+    std::vector<unsigned char> defined;
+    std::vector<int> faces, slotNode;
+    const std::size_t dd = static_cast<std::size_t>(d);
     for (std::size_t e = 0; e < ne; ++e) {
         if (types[e] != BOUNDARY_FACE_TYPE)
             continue;
@@ -204,20 +215,26 @@ void OpenFoamReader::nodeAverage(const double* v, const std::vector<int>& types,
                 const double x = v[e * d + c];
                 if (x == DBL_MAX)
                     continue;
-                sum[node * d + c] += x;
-                defined[node * d + c] = 1;
+                if (slot[node] < 0) {
+                    slot[node] = static_cast<int>(slotNode.size());
+                    slotNode.push_back(static_cast<int>(node));
+                    faces.push_back(0);
+                    sum.resize(sum.size() + dd, 0.0);
+                    defined.resize(defined.size() + dd, 0);
+                }
+                const std::size_t p = static_cast<std::size_t>(slot[node]) * dd + static_cast<std::size_t>(c);
+                sum[p] += x;
+                defined[p] = 1;
                 added = true;
             }
             if (added)
-                ++count[node];
+                ++faces[static_cast<std::size_t>(slot[node])];
         }
     }
-    for (std::size_t i = 0; i < n; ++i)
-        for (int c = 0; c < d; ++c) {
-            const std::size_t p = i * d + c;
-            if (defined[p])
-                avg[p] = sum[p] / count[i];
-        }
+    for (std::size_t s = 0; s < slotNode.size(); ++s)
+        for (std::size_t c = 0; c < dd; ++c)
+            if (defined[s * dd + c])
+                avg[static_cast<std::size_t>(slotNode[s]) * dd + c] = sum[s * dd + c] / faces[s];
 }
 
 bool OpenFoamReader::boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts)

@@ -78,6 +78,9 @@ protected:
 
     bool m_keepBoundaryFaces = true;
     bool m_addNodeResults = true;
+    // The element types and node lists the node results average over, read with the first
+    // node result and kept for the others: the model does not change between states.
+    std::vector<int> m_averageTypes, m_averageNodes, m_averageOffsets;
     WqIntArray m_nodeResultIds;
     WqIntArray m_sourceResultIds;
 };

@@ -6,9 +6,11 @@
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "LibUnstructGrid/storage/WqOFile.h"
 #include "MorCore/BannerCredit.h"
+#include "MorImportCae/Readers/ReaderUtils.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/formats/abaqus/results/vdm_ABALib.h"
 #include "platform/odbapi/odbLibraries.h"
+#include "platform/os/qpFileNames.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ bool AbaqusOdbReader::Init(const WqStringArray& files, WqProgress* progress, WqE
 
         const WqString input = files.GetAt(0);
         const WqString upgraded = upgradedName(input);
-        const std::string upgradedPath = gzn::String(upgraded.GetPtr() ? upgraded.GetPtr() : L"").toUtf8().ptr();
+        const std::string upgradedPath = ReaderUtils::fileNameBytes(upgraded);
         WqProgress::SetText(progress, WqString(L"Upgrading ODB file..."));
         vdm_ABALibUpgrade(static_cast<vdm_ABALib*>(library()), path.c_str(), upgradedPath.c_str());
         std::string kitError;
@@ -104,8 +106,8 @@ bool AbaqusOdbReader::Init(const WqStringArray& files, WqProgress* progress, WqE
             return false;
         }
         logger->warning(gzn::String("ODB file '%1' is an old file and has been converted to: '%2'.")
-                            .arg(gzn::String::fromUtf8(path.c_str()))
-                            .arg(gzn::String::fromUtf8(upgradedPath.c_str())),
+                            .arg(gzn::String(qplatform::decodeFileNameUtf8(path.c_str()).c_str()))
+                            .arg(gzn::String(upgraded.GetPtr())),
                         GZN_CODE_LOCATION);
         WqError::Set(error, WQ_ERR_NOT_FOUND); // the file read is not the one named
         // The library that met the old database is replaced by a fresh one for the new file.
@@ -118,6 +120,6 @@ bool AbaqusOdbReader::Init(const WqStringArray& files, WqProgress* progress, WqE
         path = upgradedPath;
     }
     WqStringArray opened;
-    opened.Add(WqString(gzn::String::fromUtf8(path.c_str()).c_str()));
+    opened.Add(WqString(qplatform::decodeFileNameUtf8(path.c_str()).c_str()));
     return initBase(opened, error);
 }

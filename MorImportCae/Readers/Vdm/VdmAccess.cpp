@@ -27,18 +27,27 @@
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 #include "kit/model/state/vis_StateMap.h"
+#include "platform/os/qpConsole.h"
+#include "platform/os/qpFile.h"
 
 namespace {
 
 const char kRemeshPrefix[] = "REMESH.L:";
 constexpr std::size_t kRemeshPrefixLength = sizeof kRemeshPrefix - 1;
 
-// The process-wide kit error: a pending flag and the text of the last error.
+// The process-wide kit error: a pending flag, the code and the text of the last error, and
+// the warnings shown since the last open.
 struct KitErrorState
 {
     bool pending = false;
+    int code = 0;
     std::string text;
+    int warnings = 0;
 };
+
+// Warnings of the kit shown on the console for one open: a damaged file may make a library
+// warn once per element, and the console is not flooded for it.
+constexpr int kMaxWarningLines = 50;
 
 KitErrorState& ErrorState()
 {
@@ -63,19 +72,33 @@ bool BeginsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The folder of an OpenFOAM marker file with "system/controlDict" appended; '\' separators
-// become '/', double quotes are dropped.
+// The folder of an OpenFOAM marker file with "system/controlDict" appended. The folder is
+// taken as the system gives it: on Linux a double quote or a backslash is part of a name.
 std::string ControlDictPath(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string folder;
-    if (slash != std::string::npos)
-        for (std::size_t i = 0; i <= slash; ++i) {
-            const char c = path[i];
-            if (c != '"')
-                folder += c == '\\' ? '/' : c;
-        }
-    return folder + "system/controlDict";
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "system/controlDict";
+}
+
+// A kit error that names the file alone ("filename= X", no line after it that gives the
+// reason) says nothing of what is wrong: the reason goes before it, from the file system or
+// else from the kit's code.
+void ExplainFileError(std::string& text, int code, const std::string& path)
+{
+    if (!BeginsWith(text, "filename= ") || text.find('\n') != std::string::npos)
+        return;
+    std::string reason = qplatform::fileReadProblemUtf8(path.c_str());
+    if (!reason.empty())
+        reason = "Cannot read the file: " + reason;
+    else if (code == SYS_ERROR_FILE)
+        reason = "The file cannot be read";
+    else if (code == SYS_ERROR_FORMAT)
+        reason = "The file is not a valid file of its format";
+    else if (code == SYS_ERROR_MEMORY)
+        reason = "Out of memory reading the file";
+    else
+        reason = "The file cannot be read (reader kit error " + std::to_string(code) + ")";
+    text = reason + ", " + text;
 }
 
 // The kit format code of a file recognised by the reader of a registry id; -1 for a reader
@@ -154,14 +177,19 @@ void VdmAccess::kitErrorCallback(const char*, int code, const char* detail)
                 if (!state.text.empty())
                     state.text += '\n';
                 state.text += text;
-            } else {
-                gzn::Logger* logger = gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae"));
-                if (logger->level() >= gzn::Logger::LEVEL_WARNING)
-                    logger->warning(gzn::String(text), GZN_CODE_LOCATION);
+            } else if (state.warnings <= kMaxWarningLines) {
+                // What a library leaves out of the model (a missing include, a dropped table) is
+                // told on the console, whatever the log level: the output lacks it.
+                const std::string line = state.warnings < kMaxWarningLines
+                                             ? std::string("\tWARNING : ") + text
+                                             : std::string("\tWARNING : further warnings of the reader are not shown");
+                ++state.warnings;
+                qplatform::writeStdout(line.data(), line.size(), true);
             }
             return;
         }
         state.pending = true;
+        state.code = code;
         state.text = text;
     } catch (const std::bad_alloc&) {
         state.pending = code != 0 || state.pending;
@@ -178,6 +206,7 @@ bool VdmAccess::kitErrorPending(std::string* text)
         text->swap(state.text);
     state.text.clear();
     state.pending = false;
+    state.code = 0;
     return true;
 }
 
@@ -191,7 +220,10 @@ bool VdmAccess::takeKitError()
 
 bool VdmAccess::open(int type, const std::string& path)
 {
+    ErrorState().warnings = 0;
     m_isOpenFoam = type == 40;
+    m_entitiesMayLackValues = m_isOpenFoam || type == 28;
+    m_keptMagnitudeSystems = false;
     m_lastKitError.clear();
     delete m_stateLoader; // a model loaded from an earlier file is of no use now
     m_stateLoader = nullptr;
@@ -216,8 +248,10 @@ bool VdmAccess::open(int type, const std::string& path)
         m_logger->debug(gzn::String("vdm_DataFunOpen finished... Time used: %1").arg(timer.time(), 0, 'g', 6),
                         GZN_CODE_LOCATION);
 
+    const int pendingCode = ErrorState().code;
     if (takeKitError()) {
         vdm_DataFunError(m_dataFun);
+        ExplainFileError(m_lastKitError, pendingCode, file);
         const std::string lower = Lower(m_lastKitError);
         if (lower != "zero length dataset") {
             if (!BeginsWith(lower, "odberror: the database is from a previous release of abaqus."))
@@ -269,8 +303,10 @@ bool VdmAccess::append(int interfaceType, const std::string& path)
     }
     vdm_DataFunError(m_dataFun);
     vdm_DataFunAppend(m_dataFun, path.c_str(), format);
+    const int pendingCode = ErrorState().code;
     if (takeKitError()) {
         vdm_DataFunError(m_dataFun);
+        ExplainFileError(m_lastKitError, pendingCode, path);
         m_logger->error(gzn::String(m_lastKitError), GZN_CODE_LOCATION);
         return false;
     }
@@ -708,6 +744,15 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
     vis_StateGetSystem(state, &system);
     if (system != 1 && system != 2)
         return true;
+    if (VdmStateLoader::magnitudeOrPhase(m_resultProp)) {
+        // Said once a file: it decides what the output holds.
+        if (!m_keptMagnitudeSystems)
+            m_logger->error("Magnitudes and phases given in local systems are written in those systems, not "
+                            "turned into the global system",
+                            GZN_CODE_LOCATION);
+        m_keptMagnitudeSystems = true;
+        return true;
+    }
     vis_Connect* c = connect();
     if (vis_GridFun* g = gridFun())
         vis_StateSetObject(state, VIS_OBJ_GRIDFUN, g);
@@ -720,7 +765,7 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
         vsy_HashTable* coordSystems = nullptr;
         if (model)
             vis_ModelGetHashTable(model, VIS_OBJ_COORDSYS, &coordSystems);
-        systems = VdmStateLoader::newSystemIds(c, entityType);
+        systems = VdmStateLoader::resultSystemIds(m_dataFun, m_resultProp, c, entityType);
         vis_StateSetHashTable(state, VIS_OBJ_COORDSYS, coordSystems);
         if (entityType != 1) {
             vsy_HashTable* elementData = nullptr;
@@ -863,9 +908,11 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
     if (vsy_ObjectError(m_state))
         return failRead("Error loading state from dataset " + display);
 
+    // A result that names the system of each of its entities (its own system-id dataset) is
+    // turned whatever its quantity: its link says that every value lies in that system.
     if (m_transformToGlobal &&
         ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E."))) || BeginsWith(name, "D.N") ||
-         BeginsWith(name, "D.I.N")))
+         BeginsWith(name, "D.I.N") || VdmStateLoader::ownSystemDataset(m_dataFun, m_resultProp) >= 0))
         configureStateForGlobalResults(m_state, entityType, dataType);
 
     vis_Connect* c = connect();
@@ -897,7 +944,7 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
         return false;
     }
 
-    const bool checkDefined = (m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3;
+    const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
     const bool bySection = wanted && entityType == 4;
     int most = 0, mostPoints = 0, mostSections = 0;
     vis_StateDataMax(source, &most, &mostPoints, &mostSections);

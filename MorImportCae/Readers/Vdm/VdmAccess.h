@@ -83,7 +83,9 @@ public:
 
     // The kit error handler and the pending error (process-wide). A report of code 0 is no
     // error: following an error it adds its line (where the error happened) to the error's
-    // text; on its own it is logged as a warning and leaves nothing pending.
+    // text; on its own it is a warning of the library, shown on the console as a "WARNING"
+    // line (the first 50 of an open) and leaves nothing pending. An open or append that fails
+    // with a text naming the file alone gets the reason put before it.
     static void kitErrorCallback(const char* name, int code, const char* detail);
     // False when no error is pending; otherwise copies the text out (when text is given),
     // clears the error and returns true.
@@ -206,6 +208,11 @@ private:
     gzn::Logger* m_logger;
     bool m_useDefinedStatus = false;
     bool m_isOpenFoam = false;
+    // The last open's format gives some entities no values (OpenFOAM, EnSight's partial
+    // variables): result reading asks each entity's defined status, so that those entities
+    // are written undefined rather than 0.
+    bool m_entitiesMayLackValues = false;
+    bool m_keptMagnitudeSystems = false; // magnitudes or phases were left in local systems
     bool m_displacementFromCoordinates = false;
     bool m_transformToGlobal = true;
     int m_totalDatasetCount = 0;

@@ -9,9 +9,12 @@
 //
 // What the values are does not change: the kit's library manager marks the entities the
 // library reports undefined (their first word all ones while the library's undefined mode
-// is on) and delivers them as zeros; so does this read. Anything else, and any failure, is
-// left to the state load, which reports.
+// is on) and delivers them as zeros; so does this read. Where the entities' defined status
+// is asked for (OpenFOAM, and readers that ask), the state load gives an undefined entity
+// DBL_MAX in every value; so does this read, in doubles only. Anything else, and any
+// failure, is left to the state load, which reports.
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -53,20 +56,32 @@ int StateDataType(vdm_Dataset* ds, int rows)
     return type;
 }
 
+// Doubles [at, at + n) of the buffer set to one value.
+void FillDoubles(unsigned char* base, std::int64_t at, std::int64_t n, double value)
+{
+    if (value == 0) {
+        std::memset(base + 8 * at, 0, static_cast<std::size_t>(n) * sizeof(double));
+        return;
+    }
+    for (std::int64_t k = 0; k < n; ++k)
+        std::memcpy(base + 8 * (at + k), &value, sizeof value);
+}
+
 // Widens the floats of entity values [from, from + n) in place: float j lies at byte
 // 4 * total + 4 * j of the buffer, double j at byte 8 * j. Writing doubles from the front
 // never reaches a float not yet read (double j ends at 8j + 8, float j + 1 begins at
 // 4 * total + 4j + 4, which is no lower while j < total). Through a small block, so
-// that the conversion works on distinct arrays.
-void Widen(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n, bool zero)
+// that the conversion works on distinct arrays. An undefined run gets the value given.
+void Widen(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n, bool undefined,
+           double undefinedValue = 0)
 {
     constexpr std::int64_t kBlock = 1024;
     float in[kBlock];
     double out[kBlock];
     for (std::int64_t at = from; at < from + n; at += kBlock) {
         const std::int64_t m = std::min(kBlock, from + n - at);
-        if (zero) {
-            std::memset(base + 8 * at, 0, static_cast<std::size_t>(m) * sizeof(double));
+        if (undefined) {
+            FillDoubles(base, at, m, undefinedValue);
             continue;
         }
         std::memcpy(in, base + 4 * total + 4 * at, static_cast<std::size_t>(m) * sizeof(float));
@@ -134,9 +149,11 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     for (const char* link : {"Link.Index", "Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
         if (HasAttribute(ds, link))
             return kPlainNotPlain;
-    if (((m_isOpenFoam || m_useDefinedStatus) && info->resultKind() != 3) ||
-        (m_displacementFromCoordinates && info->resultKind() == 3))
+    // Undefined entities asked for read as DBL_MAX, which floats cannot hold.
+    const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
+    if ((checkDefined && floats) || (m_displacementFromCoordinates && info->resultKind() == 3))
         return kPlainNotPlain;
+    const double undefinedValue = checkDefined ? DBL_MAX : 0.0;
 
     // The entities the state would hold and the values of each.
     int count = 0;
@@ -217,14 +234,14 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
             std::memcpy(&first, base + 4 * total + 4 * p, sizeof first);
             if (first == ~std::uint32_t(0)) {
                 Widen(base, total, run, p - run, false);
-                Widen(base, total, p, n, true);
+                Widen(base, total, p, n, true, undefinedValue);
                 run = p + n;
             }
         } else {
             std::uint64_t first;
             std::memcpy(&first, base + 8 * p, sizeof first);
             if (first == ~std::uint64_t(0))
-                std::memset(base + 8 * p, 0, static_cast<std::size_t>(n) * sizeof(double));
+                FillDoubles(base, p, n, undefinedValue);
         }
         p += n;
     }

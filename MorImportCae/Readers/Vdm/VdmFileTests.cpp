@@ -316,13 +316,7 @@ bool op2LabelledStart(const unsigned char* header, int wordSize, bool bigEndian)
 
 bool nastranXdb(const std::wstring& path)
 {
-    int bytes = 0;
-    char* utf8 = WqString(path.c_str()).ToUTF8(bytes);
-    if (!utf8)
-        return false;
-    const bool xdb = vdm_NASxdbioProbe(utf8) != 0;
-    delete[] utf8;
-    return xdb;
+    return vdm_NASxdbioProbe(ReaderUtils::fileNameBytes(WqString(path.c_str())).c_str()) != 0;
 }
 
 bool nastranOp2(const std::wstring& path)

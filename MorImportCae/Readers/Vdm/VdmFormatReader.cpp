@@ -1,5 +1,7 @@
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
+#include "MorImportCae/Readers/ReaderUtils.h"
+
 #include "LibCore/gznLogManager.h"
 #include "LibUnstructGrid/base/WqOError.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
@@ -333,7 +335,7 @@ std::string VdmFormatReader::firstFileUtf8(const WqStringArray& files)
 {
     if (files.GetCount() < 1)
         return std::string();
-    return text(files.GetAt(0)).toUtf8().ptr();
+    return ReaderUtils::fileNameBytes(files.GetAt(0));
 }
 
 bool VdmFormatReader::isInterfaceFile(const std::wstring& path)

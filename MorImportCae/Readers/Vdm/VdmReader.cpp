@@ -1,5 +1,7 @@
 #include "MorImportCae/Readers/Vdm/VdmReader.h"
 
+#include "MorImportCae/Readers/ReaderUtils.h"
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -109,18 +111,12 @@ bool VdmReader::readModelSizes(bool prepare)
 bool VdmReader::AppendFiles(const WqStringArray& files, int interfaceTypeId, WqProgress* progress, WqError* error)
 {
     for (int i = 0; i < files.GetCount(); ++i) {
-        int bytes = 0;
-        char* path = files.GetAt(i).ToUTF8(bytes);
-        if (!path)
-            return false;
         std::string name;
         try {
-            name.assign(path);
+            name = ReaderUtils::fileNameBytes(files.GetAt(i));
         } catch (const std::bad_alloc&) {
-            delete[] path;
             return false;
         }
-        delete[] path;
         if (!m_vdmAccess.append(interfaceTypeId, name))
             return false;
     }

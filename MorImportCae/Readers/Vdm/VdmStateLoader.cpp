@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -27,8 +28,12 @@
 
 namespace {
 
-// Value type of the result property that names the rotation-angle dataset ("Link.RotAng").
+// Value type of the result property that names the rotation-angle dataset ("Link.RotAng"),
+// and the one that names the coordinate-system id dataset ("Link.Cid").
 constexpr int kRotationAngleLink = 20;
+constexpr int kSystemLink = 21;
+// Value type of the result property that names the complex part ("Complex").
+constexpr int kComplexValue = 11;
 // Object type of a rotation-angle state attached to a state.
 constexpr int kRotationAngleState = 2091;
 // Association type of an entity's coordinate-system id.
@@ -39,6 +44,22 @@ constexpr int kMapMean = 8;
 gzn::Logger* Log()
 {
     return gzn::LogManager::instance()->logger(gzn::String("mor.comp.ImportCae"));
+}
+
+// Entity index k -> ids[k - 1] for the count entities; null when memory runs out.
+vis_IdTran* SystemIds(const std::vector<int>& ids, int count)
+{
+    vis_IdTran* idTran = vis_IdTranBegin();
+    if (!idTran)
+        return nullptr;
+    vis_IdTranDef(idTran, count);
+    for (int i = 1; i <= count; ++i)
+        vis_IdTranSetId(idTran, i, ids[static_cast<std::size_t>(i - 1)]);
+    if (vsy_ObjectError(idTran)) {
+        vis_IdTranEnd(idTran);
+        return nullptr;
+    }
+    return idTran;
 }
 
 void EndState(vis_State*& state)
@@ -163,17 +184,67 @@ vis_IdTran* VdmStateLoader::newSystemIds(vis_Connect* connect, int entityType)
         vis_ConnectNodeAssocArray(connect, kSystemAssociation, ids.data());
     else
         vis_ConnectElemAssocArray(connect, kSystemAssociation, ids.data());
-    vis_IdTran* idTran = vis_IdTranBegin();
-    if (!idTran)
+    return SystemIds(ids, count);
+}
+
+int VdmStateLoader::ownSystemDataset(vdm_DataFun* dataFun, vis_RProp* resultProp)
+{
+    vdm_Library* library = nullptr;
+    if (dataFun)
+        vdm_DataFunGetLibrary(dataFun, &library);
+    if (!library || !resultProp)
+        return -1;
+    int flag = 0;
+    vis_RPropValueFlag(resultProp, kSystemLink, &flag);
+    if (!flag)
+        return -1;
+    char name[VIS_RPROP_TEXT + 1] = {};
+    vis_RPropValueString(resultProp, kSystemLink, name);
+    if (!std::strchr(name, ':'))
+        return -1;
+    int index = -1, count = 0;
+    vdm_LibrarySearch(library, name, 1, &index, &count);
+    return count == 1 ? index : -1;
+}
+
+bool VdmStateLoader::magnitudeOrPhase(vis_RProp* resultProp)
+{
+    int flag = 0;
+    if (resultProp)
+        vis_RPropValueFlag(resultProp, kComplexValue, &flag);
+    if (!flag)
+        return false;
+    char text[VIS_RPROP_TEXT + 1] = {};
+    vis_RPropValueString(resultProp, kComplexValue, text);
+    return std::strcmp(text, "Magnitude") == 0 || std::strcmp(text, "Phase") == 0 ||
+           std::strcmp(text, "MagnitudePhase") == 0;
+}
+
+vis_IdTran* VdmStateLoader::resultSystemIds(vdm_DataFun* dataFun, vis_RProp* resultProp, vis_Connect* connect,
+                                            int entityType)
+{
+    const int own = ownSystemDataset(dataFun, resultProp);
+    if (own < 0)
+        return newSystemIds(connect, entityType);
+    int count = 0;
+    if (connect)
+        vis_ConnectNumber(connect, entityType == 1 ? 1 : 4, &count);
+    char name[1024] = {}; // room for any dataset name
+    std::int64_t length = 0;
+    int rows = 0, columns = 0, type = 0;
+    vdm_DataFunInqDataset(dataFun, own, name, &length, &rows, &columns, &type);
+    if (vdm_DataFunError(dataFun) || type != SYS_INTEGER || count < 1 || length != count)
         return nullptr;
-    vis_IdTranDef(idTran, count);
-    for (int i = 1; i <= count; ++i)
-        vis_IdTranSetId(idTran, i, ids[static_cast<std::size_t>(i - 1)]);
-    if (vsy_ObjectError(idTran)) {
-        vis_IdTranEnd(idTran);
+    std::vector<int> ids;
+    try {
+        ids.assign(static_cast<std::size_t>(count), 0);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return idTran;
+    vdm_DataFunReadDataset(dataFun, own, ids.data());
+    if (vdm_DataFunError(dataFun))
+        return nullptr;
+    return SystemIds(ids, count);
 }
 
 bool VdmStateLoader::loadRotationAngles(vdm_DataFun* dataFun, vdm_LMan* manager, vis_RProp* resultProp,
@@ -299,13 +370,22 @@ bool VdmStateLoader::loadGlobal(const VdmDataset& dataset)
 
     int system = 0;
     vis_StateGetSystem(m_loaderState, &system);
-    if (system != 1 && system != 2)
+    if ((system != 1 && system != 2) || magnitudeOrPhase(m_loaderResultProp))
         return true;
     vis_StateSetObject(m_loaderState, VIS_OBJ_GRIDFUN, m_gridFun);
+    // A result that names its own system ids takes those, for this read only.
+    std::unique_ptr<vis_IdTran, void (*)(vis_IdTran*)> ownSystems(nullptr, vis_IdTranEnd);
     if (system == 1) {
+        vis_IdTran* systems = m_elementSystems;
+        if (ownSystemDataset(m_owner->dataFun(), m_loaderResultProp) >= 0) {
+            int entityType = 0, subType = 0, count = 0, dataType = 0;
+            vis_StateInq(m_loaderState, &count, &entityType, &subType, &dataType);
+            ownSystems.reset(resultSystemIds(m_owner->dataFun(), m_loaderResultProp, m_connect, entityType));
+            systems = ownSystems.get();
+        }
         vis_StateSetHashTable(m_loaderState, VIS_OBJ_COORDSYS, m_coordSystems);
         vis_StateSetHashTable(m_loaderState, VIS_OBJ_ELEMDAT, m_elementData);
-        vis_StateSetObject(m_loaderState, VIS_OBJ_IDTRAN, m_elementSystems);
+        vis_StateSetObject(m_loaderState, VIS_OBJ_IDTRAN, systems);
     } else {
         EndState(m_loaderAuxState);
         EndProp(m_loaderAuxResultProp);
@@ -315,6 +395,8 @@ bool VdmStateLoader::loadGlobal(const VdmDataset& dataset)
     }
     vis_StateTransform(m_loaderState, 0, nullptr);
     vis_StateSetDerive(m_loaderState, 2);
+    if (ownSystems)
+        vis_StateSetObject(m_loaderState, VIS_OBJ_IDTRAN, m_elementSystems);
     std::string text;
     if (VdmAccess::kitErrorPending(&text) | (vsy_ObjectError(m_loaderState) != 0)) {
         // The values stay in their local systems; the read goes on, as the result reading does.

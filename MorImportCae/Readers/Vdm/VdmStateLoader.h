@@ -61,6 +61,19 @@ public:
     // Entity index -> coordinate-system id (association 4) for every node (entity type 1)
     // or element (any other type) of the connectivity; null when memory runs out.
     static vis_IdTran* newSystemIds(vis_Connect* connect, int entityType);
+    // The library index of the dataset of coordinate-system ids that a loaded result names as
+    // its own ("Link.Cid" naming an indexed dataset, such as "DOF.CID.N:1": the system of each
+    // entity's values); -1 when it names none, or one of the model's standard system datasets.
+    static int ownSystemDataset(vdm_DataFun* dataFun, vis_RProp* resultProp);
+    // Whether the loaded result holds magnitudes or phases of complex values ("Complex"
+    // "Magnitude", "Phase" or "MagnitudePhase"): such values cannot be turned component by
+    // component, and stay in the systems they are given in.
+    static bool magnitudeOrPhase(vis_RProp* resultProp);
+    // Entity index -> coordinate-system id for the result's entities: from its own system
+    // dataset when it names one (count ids), else the connectivity's associations as
+    // newSystemIds gives them; null when the dataset holds another count or memory runs out.
+    static vis_IdTran* resultSystemIds(vdm_DataFun* dataFun, vis_RProp* resultProp, vis_Connect* connect,
+                                       int entityType);
     // The rotation angles of a state in element systems: the dataset that the result's
     // "Link.RotAng" names, loaded into a new state over the grid functions. False (nothing
     // made) when the name finds no dataset or the load fails.

@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <sys/stat.h>
 
+namespace jd_forge_analysis_test {
+
 namespace {
 
 using forgefixture::Analysis;
@@ -894,3 +896,5 @@ TEST_F(ForgeTest, TriangleMeshFiles)
 }
 
 } // namespace
+
+} // namespace jd_forge_analysis_test

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+namespace jd_forge_reader_test {
+
 namespace {
 
 // ---- File kinds and names -----------------------------------------------------------------
@@ -872,3 +874,5 @@ TEST_F(ForgeTest, RemoveGeometriesCollectsNamesFromTheLast)
 }
 
 } // namespace
+
+} // namespace jd_forge_reader_test

@@ -37,6 +37,8 @@
 #include "platform/odbapi/odbLibraries.h"
 #include "vdm/vdmodb.h"
 
+namespace kit_reader_classes_test {
+
 namespace {
 
 WqStringArray Files(const std::string& name)
@@ -744,3 +746,5 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
 }
 
 } // namespace
+
+} // namespace kit_reader_classes_test

@@ -21,6 +21,8 @@
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace open_foam_reader_test {
+
 namespace {
 
 using foamtest::BlockHeader;
@@ -173,6 +175,20 @@ TEST_F(OpenFoamReaderTest, NodeResultsAverageCellsAndDefinedBoundaryValues)
     EXPECT_EQ(std::vector<double>(u.begin() + wallNode, u.begin() + wallNode + 3), (std::vector<double>{0, 5, 0}));
     const std::size_t middle = 3 * static_cast<std::size_t>(m_mesh.point(1, 1, 0));
     EXPECT_EQ(std::vector<double>(u.begin() + middle, u.begin() + middle + 3), (std::vector<double>{2.5, 0, 0}));
+
+    // The element result itself: the cells' values, then one value per boundary face, the
+    // wall's 10 and 20 and DBL_MAX (undefined) on every face of the other patches. Asked
+    // twice, in either order with the node result, it stays the same.
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<double> e = values(reader, info, pressure->id);
+        ASSERT_EQ(e.size(), static_cast<std::size_t>(reader.m_numElements));
+        EXPECT_EQ(std::vector<double>(e.begin(), e.begin() + 4), (std::vector<double>{1, 2, 3, 4}));
+        const std::multiset<double> faces(e.begin() + 4, e.end());
+        EXPECT_EQ(faces.count(10), 1u);
+        EXPECT_EQ(faces.count(20), 1u);
+        EXPECT_EQ(faces.count(DBL_MAX), e.size() - 6);
+        EXPECT_EQ(values(reader, info, node->id), p);
+    }
 }
 
 TEST(OpenFoamReaderAverage, EachComponentTakesTheBoundaryAverageWhereItIsDefined)
@@ -274,3 +290,5 @@ TEST_F(OpenFoamReaderTest, BoundaryPatchesAreKeptAsMarkedPartsOrLeftOut)
 }
 
 } // namespace
+
+} // namespace open_foam_reader_test

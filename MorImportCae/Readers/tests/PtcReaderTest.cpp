@@ -18,6 +18,8 @@
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 
+namespace ptc_reader_test {
+
 namespace {
 
 // Reaches the mesh reading without the kit: the files are set directly.
@@ -583,3 +585,5 @@ TEST_F(PtcMeshTest, ElementNodeValuesByNodeId)
     EXPECT_EQ(read[0], 1008);
     EXPECT_EQ(read[4], 1006);
 }
+
+} // namespace ptc_reader_test

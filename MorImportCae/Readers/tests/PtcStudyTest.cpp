@@ -18,6 +18,8 @@
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 #include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 
+namespace ptc_study_test {
+
 namespace {
 
 using mectest::Study;
@@ -375,3 +377,5 @@ TEST_F(PtcStudyTest, SinglePrecisionResultsAreTheDoublesNarrowed)
     // The element-node stresses and the node displacements at least.
     EXPECT_GE(compared, 2);
 }
+
+} // namespace ptc_study_test

@@ -2,6 +2,8 @@
 #include "MorImportCae/Readers/Pvox/PvoxReader.h"
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 
+namespace pvox_reader_test {
+
 namespace {
 
 struct Part
@@ -331,3 +333,5 @@ TEST(PvoxJson, LimitsAndSyntax)
     few.maxValues = 3;
     EXPECT_FALSE(pvoxjson::parse(good, std::strlen(good), v, few));
 }
+
+} // namespace pvox_reader_test

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+namespace reader_utils_test {
+
 using ReaderUtilsTest = ScratchDir;
 
 TEST_F(ReaderUtilsTest, BinaryTestLooksAtTheFirst1024Bytes)
@@ -92,3 +94,5 @@ TEST_F(ReaderUtilsTest, DirectorySearchEnumeratesMatches)
     EXPECT_TRUE(ReaderUtils::matchesFilePattern(L"case_0001.vtu", L"case_????.vt?"));
     EXPECT_FALSE(ReaderUtils::matchesFilePattern(L"case_01.vtu", L"case_????.vtu"));
 }
+
+} // namespace reader_utils_test

@@ -1,6 +1,8 @@
 #include "MorImportCae/Readers/Stl/StlReader.h"
 #include "MorImportCae/Readers/tests/ReaderTestSupport.h"
 
+namespace stl_reader_test {
+
 namespace {
 
 // A binary file of n facets whose corners are (t, k, 0.5) for facet t and corner k.
@@ -220,3 +222,5 @@ TEST_F(StlReaderTest, MetaDataAndDescription)
     EXPECT_TRUE(meta.states.GetAt(0)->name == WqString(L"Stl Geometry"));
     EXPECT_EQ(meta.results.GetCount(), 0);
 }
+
+} // namespace stl_reader_test

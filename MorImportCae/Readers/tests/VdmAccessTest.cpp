@@ -18,6 +18,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vdm_access_test {
+
 namespace {
 
 class VdmAccessTest : public KitTest
@@ -146,9 +148,11 @@ TEST_F(VdmAccessTest, OpenFoamCasesOpenTheControlDictionary)
         const char* marker;
         const char* opened;
     } cases[] = {
-        {"C:\\run\\case.foam", "C:/run/system/controlDict"},
-        {"D:\\cases\\pipe\\pipe.foam", "D:/cases/pipe/system/controlDict"},
-        {"/home/u/\"my case\"/a.foam", "/home/u/my case/system/controlDict"},
+        // The folder as the system gives it: on Linux a backslash or a double quote is part of
+        // a name, and only '/' separates folders.
+        {"/home/u/\"my case\"/a.foam", "/home/u/\"my case\"/system/controlDict"},
+        {"/runs/a\\b/c.foam", "/runs/a\\b/system/controlDict"},
+        {"C:\\run\\case.foam", "system/controlDict"},
         {"pipe.foam", "system/controlDict"},
     };
     for (const auto& c : cases) {
@@ -241,15 +245,26 @@ TEST_F(VdmAccessTest, TheErrorHandlerIsProcessWideAndRestored)
 }
 
 // Reports of code 0 are no errors: after an error they say where it happened and join
-// its text; on their own they are warnings that leave nothing pending.
+// its text; on their own they are warnings that leave nothing pending, shown on the console
+// whatever the log level (they tell what the output lacks), the first 50 of an open.
 TEST_F(VdmAccessTest, ReportsOfNoErrorJoinTheErrorOrWarn)
 {
     make();
     testing::internal::CaptureStdout();
     vsy_ErrorReport("vdm_X", 0, "2 node(s) referenced but not defined");
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("warn:  2 node(s) referenced but not defined"), std::string::npos) << out;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "\tWARNING : 2 node(s) referenced but not defined\n");
     EXPECT_FALSE(VdmAccess::kitErrorPending(nullptr));
+    ASSERT_TRUE(open([](KitTestLib* l) {
+        Publish(l, "X.N", 3, 1);
+        for (int k = 1; k <= 60; ++k)
+            vsy_ErrorReport("KitTestLibOpen", 0, ("Element type not supported, element= " + std::to_string(k)).c_str());
+    }));
+    EXPECT_NE(log.find("\tWARNING : Element type not supported, element= 50\n"
+                       "\tWARNING : further warnings of the reader are not shown\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("element= 51"), std::string::npos) << log;
 
     std::string text;
     vsy_ErrorReport("vdm_X", SYS_ERROR_VALUE, "Improper value, keyword= NGEN");
@@ -261,6 +276,40 @@ TEST_F(VdmAccessTest, ReportsOfNoErrorJoinTheErrorOrWarn)
     vsy_ErrorReport(nullptr, 0, "filename:deck.inp, line:1");
     EXPECT_TRUE(VdmAccess::kitErrorPending(&text));
     EXPECT_EQ(text, "filename:deck.inp, line:1") << "an error without text is told by where it happened";
+}
+
+// A library's error that names the file alone ("filename= X") gets the reason before it: what
+// the system says of the file, else what the kit's code means.
+TEST_F(VdmAccessTest, AnErrorThatNamesTheFileAloneGetsItsReason)
+{
+    const std::string dir = KitTestDirectory("vdm_access_bare_filename");
+    const std::string present = dir + "/present.test";
+    ASSERT_TRUE(KitTestWriteFile(present, "x"));
+    const struct
+    {
+        std::string path;
+        int code;
+        std::string line;
+    } cases[] = {
+        {dir + "/missing.test", SYS_ERROR_FILE, "ERROR: Cannot read the file: no such file or directory, filename= " + dir + "/missing.test"},
+        {dir, SYS_ERROR_FILE, "ERROR: Cannot read the file: is a directory, filename= " + dir},
+        {present, SYS_ERROR_FORMAT, "ERROR: The file is not a valid file of its format, filename= " + present},
+        {present, SYS_ERROR_FILE, "ERROR: The file cannot be read, filename= " + present},
+        {present, SYS_ERROR_OPERATION, "ERROR: The file cannot be read (reader kit error 8), filename= " + present},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh();
+        const int code = c.code;
+        const std::string name = "filename= " + c.path;
+        EXPECT_FALSE(open(
+            [code, name](KitTestLib* l) {
+                vsy_ErrorReport("KitTestLibOpen", code, name.c_str());
+                l->ierr = code;
+            },
+            c.path));
+        EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
+    }
 }
 
 TEST_F(VdmAccessTest, DatasetsByNameAndPattern)
@@ -653,3 +702,5 @@ TEST(VdmDatasetNames, ResultTestLocationIndicesAndGroups)
 }
 
 } // namespace
+
+} // namespace vdm_access_test

@@ -26,6 +26,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vdm_reader_results_test {
+
 namespace {
 
 const double U = DBL_MAX; // the undefined value
@@ -565,3 +567,5 @@ TEST_F(VdmReaderResultsTest, SectionValuesPickedFromAllSections)
 }
 
 } // namespace
+
+} // namespace vdm_reader_results_test

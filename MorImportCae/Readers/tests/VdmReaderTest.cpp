@@ -28,6 +28,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vdm_reader_test {
+
 namespace {
 
 vdm_Dataset* Ints(KitTestLib* l, const char* name, int rows, const std::vector<int>& v)
@@ -937,3 +939,5 @@ TEST_F(VdmReaderTest, HandedOverAndCopiedBuffersGiveTheLibrarysValues)
 }
 
 } // namespace
+
+} // namespace vdm_reader_test

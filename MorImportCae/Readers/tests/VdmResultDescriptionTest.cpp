@@ -10,6 +10,8 @@
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "MorImportCae/Readers/Vdm/VdmResultSectionInfo.h"
 
+namespace vdm_result_description_test {
+
 namespace {
 
 int Code(int kind, int count)
@@ -327,3 +329,5 @@ TEST(VdmResultInfoRecord, FillsTheReaderResultDescription)
 }
 
 } // namespace
+
+} // namespace vdm_result_description_test

@@ -33,6 +33,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vdm_result_reading_test {
+
 namespace {
 
 const double U = DBL_MAX; // the undefined value
@@ -478,3 +480,5 @@ TEST_F(VdmResultReadingTest, MemoryFailuresEndCleanly)
 }
 
 } // namespace
+
+} // namespace vdm_result_reading_test

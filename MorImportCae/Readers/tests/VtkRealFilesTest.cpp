@@ -8,6 +8,8 @@
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
 #include "platform/os/qpFileNames.h"
 
+namespace vtk_real_files_test {
+
 namespace {
 
 std::string dataPath(const std::string& rel)
@@ -251,3 +253,5 @@ TEST(VtkRealFiles, MultiBlockWithPieces)
     ASSERT_EQ(d.GetGroup(0)->GetNumNodes(), 34);
     EXPECT_DOUBLE_EQ(d.GetGroup(0)->GetValues()[2], -5.0);
 }
+
+} // namespace vtk_real_files_test

@@ -5,6 +5,8 @@
 #include "MorImportCae/Readers/Vtk/VtuReader_p.h"
 #include "MorImportCae/Readers/tests/VtkTestUtil.h"
 
+namespace vtk_xml_file_test {
+
 using namespace vtktest;
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(VtkXml, RawArraysReadInSlicesAsAWholeRead)
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->readDoubles(out.data()));
 }
+
+} // namespace vtk_xml_file_test

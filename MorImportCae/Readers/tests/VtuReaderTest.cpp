@@ -7,6 +7,8 @@
 #include "MorImportCae/Readers/Vtk/VtuReader.h"
 #include "MorImportCae/Readers/tests/VtkTestUtil.h"
 
+namespace vtu_reader_test {
+
 using namespace vtktest;
 
 namespace {
@@ -430,3 +432,5 @@ TEST_F(VtuReaderTest, DamagedFilesNeverCrash)
         values(L"s", 1);
     }
 }
+
+} // namespace vtu_reader_test

@@ -28,6 +28,7 @@ struct OdbPartRecord
     int nodeCount = 0;
     int connectivityCount = 0;             // element-node slots of the part
     std::vector<int> elementNodeOffsets;   // per element: its first element-node slot
+    std::vector<int> elementNodeLabels;    // per element-node slot: the label of its node
 };
 
 class OdbExportSession

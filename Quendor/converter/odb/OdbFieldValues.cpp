@@ -15,6 +15,7 @@
 #include "Quendor/converter/odb/OdbExportSession.h"
 #include "Quendor/converter/odb/OdbStages.h"
 #include "platform/odbapi/odbApi.h"
+#include "platform/odbapi/odbLocalSystem.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -174,12 +175,17 @@ struct GetOdbResultValues
     }
 
     // Runs write(value, slot floats) for each value of each element in [begin, end) that has a
-    // slot in its element; values without one are counted as skipped.
+    // slot in its element; values without one are counted as skipped. Element-nodal values
+    // that name their nodes go to the slot of their node (a node the element holds twice
+    // takes its values in turn); a value of a node that is not the element's has no slot.
+    // Values without node labels follow the element's node order.
     template <class Write>
     void forElementValues(int begin, int end, Write write) const
     {
         const int k = view->valuesPerElement;
         const int components = componentsOf(resultType);
+        const bool byLabel = mapping == ResultBlock::ELEMENT_NODE_MAPPING && view->nodeLabels != nullptr;
+        std::vector<char> used;
         long long surplus = 0;
         for (int i = begin; i < end; ++i)
         {
@@ -211,10 +217,25 @@ struct GetOdbResultValues
                     e + 1 < record.elementNodeOffsets.size() ? record.elementNodeOffsets[e + 1] : record.connectivityCount;
                 slots = next - base;
             }
+            if (byLabel)
+                used.assign(static_cast<std::size_t>(std::max<std::int64_t>(slots, 0)), 0);
             for (int m = 0; m < k; ++m)
             {
-                const std::int64_t slot = (base + m) * components;
-                if (m >= slots || base + m < 0 || slot + components > static_cast<std::int64_t>(list->size()))
+                std::int64_t at = m;
+                if (byLabel)
+                {
+                    const int node = view->nodeLabels[first + m];
+                    at = 0;
+                    while (at < slots &&
+                           (used[static_cast<std::size_t>(at)] || base + at < 0 ||
+                            base + at >= static_cast<std::int64_t>(record.elementNodeLabels.size()) ||
+                            record.elementNodeLabels[static_cast<std::size_t>(base + at)] != node))
+                        ++at;
+                    if (at < slots)
+                        used[static_cast<std::size_t>(at)] = 1;
+                }
+                const std::int64_t slot = (base + at) * components;
+                if (at >= slots || base + at < 0 || slot + components > static_cast<std::int64_t>(list->size()))
                 {
                     ++surplus;
                     continue;
@@ -447,58 +468,28 @@ bool checkOdbBlock(OdbExportSession& session, GetOdbResultValues& body)
 
 void odbQuaternionMatrix(const float* quaternion, int orientationWidth, float r[3][3])
 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = quaternion[0];
-    float w = quaternion[1];
-    if (orientationWidth == 4)
-    {
-        x = quaternion[0];
-        y = quaternion[1];
-        z = quaternion[2];
-        w = quaternion[3];
-    }
-    const float n = w * w + x * x + y * y + z * z;
-    const float s = n > 0.0f ? 2.0f / n : 0.0f;
-    r[0][0] = 1.0f - s * (y * y + z * z);
-    r[0][1] = s * (x * y - z * w);
-    r[0][2] = s * (x * z + y * w);
-    r[1][0] = s * (x * y + z * w);
-    r[1][1] = 1.0f - s * (x * x + z * z);
-    r[1][2] = s * (y * z - x * w);
-    r[2][0] = s * (x * z - y * w);
-    r[2][1] = s * (y * z + x * w);
-    r[2][2] = 1.0f - s * (x * x + y * y);
+    odb_localSystemMatrix(quaternion, orientationWidth, r);
 }
 
 void odbRotateVector(const float r[3][3], float vector[3])
 {
-    const float v[3] = {vector[0], vector[1], vector[2]};
-    for (int i = 0; i < 3; ++i)
-        vector[i] = r[i][0] * v[0] + r[i][1] * v[1] + r[i][2] * v[2];
+    odb_localVectorToGlobal(r, vector);
 }
 
 void odbRotateTensor(const float r[3][3], float tensor[6])
 {
-    // The tensor turns as the vectors do: R (T R^T), so that the tensor v v^T of a vector v
-    // becomes (R v)(R v)^T.
-    const float t[3][3] = {{tensor[0], tensor[3], tensor[5]},
-                           {tensor[3], tensor[1], tensor[4]},
-                           {tensor[5], tensor[4], tensor[2]}};
-    float trt[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            trt[i][j] = t[i][0] * r[j][0] + t[i][1] * r[j][1] + t[i][2] * r[j][2];
-    float out[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[i][j] = r[i][0] * trt[0][j] + r[i][1] * trt[1][j] + r[i][2] * trt[2][j];
-    tensor[0] = out[0][0];
-    tensor[1] = out[1][1];
-    tensor[2] = out[2][2];
-    tensor[3] = out[0][1];
-    tensor[4] = out[1][2];
-    tensor[5] = out[0][2];
+    // The tensor turns with the vectors of the same local system (R T R^T): the tensor v v^T
+    // of a vector v becomes (R v)(R v)^T.
+    float t[3][3] = {{tensor[0], tensor[3], tensor[5]},
+                     {tensor[3], tensor[1], tensor[4]},
+                     {tensor[5], tensor[4], tensor[2]}};
+    odb_localTensorToGlobal(r, t);
+    tensor[0] = t[0][0];
+    tensor[1] = t[1][1];
+    tensor[2] = t[2][2];
+    tensor[3] = t[0][1];
+    tensor[4] = t[1][2];
+    tensor[5] = t[0][2];
 }
 
 bool exportOdbFieldValues(OdbExportSession& session, const odb_FieldOutput& subset, int position,

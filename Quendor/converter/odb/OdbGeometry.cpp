@@ -132,6 +132,8 @@ bool buildOdbPart(OdbExportSession& session, const odb_Instance& instance, int p
     }
     if (!elementBlock->addElements(types, connectivity, ids) || !session.database->writeBlock(elementBlock.get()))
         return false;
+    // Element-nodal values find their slots by these labels.
+    record.elementNodeLabels = std::move(connectivity);
     printLine("\t\tBuilt " + std::to_string(record.elementCount) + " elements. Time used " +
               secondsText(timer.lapTime()));
 

@@ -52,8 +52,9 @@ bool exportOdbFieldValues(OdbExportSession& session, const odb_FieldOutput& subs
                           const odb_SectionPoint& sectionPoint, int stateId, mor::qelm::ResultBlock& resultBlock);
 
 // The rotation of a local coordinate system: the quaternion of one value (orientation width 4:
-// x, y, z, w; width 2: a rotation about z given by z, w) as a matrix, in single precision. A
-// zero quaternion gives the identity.
+// x, y, z, w; width 2: a rotation about z given by z, w) as a matrix whose columns are the
+// local axes (platform/odbapi/odbLocalSystem.h), in single precision. A zero quaternion gives
+// the identity.
 void odbQuaternionMatrix(const float* quaternion, int orientationWidth, float r[3][3]);
 // vector = R vector.
 void odbRotateVector(const float r[3][3], float vector[3]);

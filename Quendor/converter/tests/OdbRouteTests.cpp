@@ -30,6 +30,8 @@
 #include "platform/odbapi/odbApi.h"
 #include "platform/zip/qzipArchive.h"
 
+namespace odb_route_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -882,6 +884,46 @@ TEST_F(OdbResults, TheFiltersChooseStepsFramesAndFields)
     }
 }
 
+// Element-nodal values go to the slots of the nodes they name, not to the block's order: the
+// collapsed element 1 (nodes 1 2 3 3 4 5 6 6) takes its values of node 3 and of node 6 in
+// turn; element 2 gets nothing at node 8, and its second value of node 1 has no slot.
+TEST_F(OdbResults, ElementNodalValuesFindTheirNodesByLabel)
+{
+    const std::string input = (m_dir / "order.odb").string();
+    const std::string output = (m_dir / "order.qelm").string();
+    std::ofstream(input) << R"FIXTURE(QUENDOR-ODB-FIXTURE 1
+instance "P"
+nodes 8
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+5 0 0 1
+6 1 0 1
+7 1 1 1
+8 0 1 1
+elements 2 type=C3D8 geometry=16 nodes=8
+1 1 2 3 3 4 5 6 6
+2 1 2 3 4 5 6 7 8
+step "Step-1"
+frame description="Increment 1" value=1
+field "TEMP" type=SCALAR description="Temperature"
+location position=ELEMENT_NODAL
+block position=ELEMENT_NODAL instance="P" values=16 width=1 elements=2
+element-labels 1 1 1 1 1 1 1 1  2 2 2 2 2 2 2 2
+node-labels 6 6 5 4 3 3 2 1  7 6 5 4 3 2 1 1
+data 60 61 50 40 30 31 20 10  207 206 205 204 203 202 201 299
+)FIXTURE";
+    OdbExportSession session{mor::Str(input.c_str())};
+    const Converted run = convertWith(session, output);
+    ASSERT_TRUE(run.ok) << run.text;
+    EXPECT_NE(run.text.find("! Skipped 1 element result values that have no place in their element"), std::string::npos)
+        << run.text;
+    EXPECT_EQ(dumpLines(output, {"values"}),
+              std::vector<std::string>{"values 1 1 1 16 10,20,30,31,40,50,60,61,201,202,203,204,205,206,207," +
+                                       UNDEFINED});
+}
+
 // Values that the database cannot place, and local systems that cannot be turned into the global
 // one: nothing is written out of place, and the summary says what was passed over.
 TEST_F(OdbResults, ValuesWithoutAPlaceAreSkippedAndCounted)
@@ -1051,3 +1093,5 @@ TEST_F(OdbResults, SurfaceOnlyConversionRemovesTheFullModel)
     EXPECT_TRUE(run.ok) << run.text;
     EXPECT_EQ(namesIn(m_dir), (std::set<std::string>{"grid.odb", "taken.qelm", "skin.qelm"}));
 }
+
+} // namespace odb_route_tests

@@ -177,3 +177,26 @@ void vis_ExtrapApply3Ddv(int p, int n, int c, const double* matrix, const double
 {
     Apply(64, p, n, c, matrix, values, result);
 }
+
+int vis_ExtrapGaussdv(int shape, int maxi, int maxj, int maxk, int npoints, double* matrix)
+{
+    int flag = 1;
+    int dims = 0;
+    if (shape == VIS_SHAPE_LINE) {
+        dims = 1;
+        vis_ExtrapLinedv(1, npoints, maxi, matrix, &flag);
+    } else if (shape == VIS_SHAPE_TRI || shape == VIS_SHAPE_QUAD) {
+        dims = 2;
+        vis_Extrap2Ddv(1, npoints, shape, maxi, maxj, matrix, &flag);
+    } else if (shape >= VIS_SHAPE_TET && shape <= VIS_SHAPE_HEX) {
+        dims = 3;
+        vis_Extrap3Ddv(npoints, shape, maxi, maxj, maxk, matrix, &flag);
+    }
+    return flag == 0 ? dims : 0;
+}
+
+void vis_ExtrapApplydv(int dims, int p, int n, int c, const double* matrix, const double* values, double* result)
+{
+    if (dims >= 1 && dims <= 3)
+        Apply(dims == 1 ? 3 : dims == 2 ? 16 : 64, p, n, c, matrix, values, result);
+}

@@ -29,3 +29,12 @@ void vis_Extrap3Ddv(int npoints, int shape, int maxi, int maxj, int maxk, double
 void vis_ExtrapApplyLinedv(int p, int n, int c, const double* matrix, const double* values, double* result);
 void vis_ExtrapApply2Ddv(int p, int n, int c, const double* matrix, const double* values, double* result);
 void vis_ExtrapApply3Ddv(int p, int n, int c, const double* matrix, const double* values, double* result);
+
+// The matrix of an element whose npoints integration points follow the Gauss rule of its
+// shape (rule 1 on lines and surfaces): the builder of its dimension fills it, and the
+// result is that dimension (1 line, 2 surface, 3 solid; the apply routine of the same
+// stride takes the matrix), or 0 when the form has no matrix (the matrix is unfinished).
+// The matrix holds vis_ShapeNumNode rows of stride 3, 16 or 64 (64 serves every form).
+int vis_ExtrapGaussdv(int shape, int maxi, int maxj, int maxk, int npoints, double* matrix);
+// Applies a matrix of such a dimension (nothing for another dimension).
+void vis_ExtrapApplydv(int dims, int p, int n, int c, const double* matrix, const double* values, double* result);

@@ -466,38 +466,50 @@ void Quiet(int, char*) {}
 
 int vdm_CGNSVLib_Fail(vdm_CGNSVLib* lib, const char* name, int code, bool cgns, const char* format, ...)
 {
-    char detail[1024];
+    // Sized for the text: a detail may name a file by a path of any length.
+    char small[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(detail, sizeof detail, format, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    char* detail = small;
+    std::size_t size = sizeof small;
+    const char* text = cgns ? cg_get_error() : nullptr;
+    const std::size_t extra = cgns ? std::strlen("\nCGNS Error: ") + std::strlen(text ? text : "") : 0;
+    if (needed >= 0 && static_cast<std::size_t>(needed) + extra + 1 > sizeof small) {
+        size = static_cast<std::size_t>(needed) + extra + 1;
+        if (char* grown = static_cast<char*>(vsy_Malloc(size))) {
+            detail = grown;
+            va_start(args, format);
+            std::vsnprintf(detail, size, format, args);
+            va_end(args);
+        } else {
+            size = sizeof small;
+        }
+    }
     if (cgns) {
         const std::size_t used = std::strlen(detail);
-        const char* text = cg_get_error();
-        std::snprintf(detail + used, sizeof detail - used, "\nCGNS Error: %s", text ? text : "");
+        std::snprintf(detail + used, size - used, "\nCGNS Error: %s", text ? text : "");
     }
     lib->ierr = code;
     vsy_ErrorReport(name, code, detail);
+    if (detail != small)
+        vsy_Free(detail);
     return code;
 }
 
-void vdm_CGNSVLib_Configure(const char* fileName)
+void vdm_CGNSVLib_Configure(const char* folder)
 {
     static bool quiet = false;
     if (!quiet) {
         cg_configure(CG_CONFIG_ERROR, reinterpret_cast<void*>(Quiet));
         quiet = true;
     }
-    // Linked files are found beside the file; each folder is added once.
-    static std::string lastFolder;
-    const char* slash = fileName ? std::strrchr(fileName, '/') : nullptr;
-    if (!slash)
-        return;
-    const std::string folder(fileName, static_cast<std::size_t>(slash - fileName) + (slash == fileName ? 1 : 0));
-    if (folder == lastFolder)
-        return;
-    lastFolder = folder;
-    cg_configure(CG_CONFIG_ADD_PATH, const_cast<char*>(folder.c_str()));
+    // Linked files are also looked for in the file's folder. The CGNS library keeps one search
+    // path (adding one replaces the one before); it is set for every file, since the short
+    // name of a folder may name another folder by now.
+    if (folder && *folder)
+        cg_configure(CG_CONFIG_ADD_PATH, const_cast<char*>(folder));
 }
 
 bool vdm_CGNSVLib_Grow(void** block, std::int64_t* have, std::int64_t need, std::int64_t most, std::size_t width)
@@ -593,6 +605,7 @@ void vdm_CGNSVLib_FreeModel(vdm_CGNSVLib* lib)
     if (lib->ownfile)
         lib->fileindex = 0;
     lib->ownfile = 0;
+    vdm_CGNSVLib_CloseNames(lib);
 }
 
 int vdm_CGNSVLib_ZoneElement(vdm_CGNSVLib* lib, int zone, int number)
@@ -634,6 +647,7 @@ void vdm_CGNSVLib_Construct(vdm_CGNSVLib* lib)
     lib->firststate[0] = lib->firststate[1] = lib->firststate[2] = -1;
     lib->base = 1;
     lib->current = lib;
+    lib->namefds[0] = lib->namefds[1] = -1;
     const int words[6] = {0, 3, 5, 0, 0, 0};
     std::memcpy(lib->paramwords, words, sizeof words);
     lib->connmap = vdm_ConnMapBegin();
@@ -773,6 +787,12 @@ void vdm_CGNSVLibOpen(vdm_CGNSVLib* lib, int domain, const char* fileName, int t
         return;
     }
     lib->opentype = VDM_CGNSVLIB_TYPE;
+    if (std::strlen(fileName) >= sizeof lib->filename) {
+        vdm_CGNSVLib_Fail(lib, name, SYS_ERROR_FILE, false, "filename= %s\nThe file name is too long", fileName);
+        vdm_CGNSVLib_FreeModel(lib);
+        lib->opentype = 0;
+        return;
+    }
     std::snprintf(lib->filename, sizeof lib->filename, "%s", fileName);
     vdm_LibraryDef(lib->library, fileName, type);
     if (const int code = vsy_ObjectError(lib->library)) {
@@ -781,29 +801,16 @@ void vdm_CGNSVLibOpen(vdm_CGNSVLib* lib, int domain, const char* fileName, int t
         lib->opentype = 0;
         return;
     }
-    vdm_CGNSVLib_Configure(fileName);
-    if (lib->status == 2) {
-        int fn = 0;
-        const int type = lib->wfiletype == 1 ? CG_FILE_HDF5 : CG_FILE_ADF;
-        if (cg_set_file_type(type) != CG_OK || cg_open(fileName, CG_MODE_WRITE, &fn) != CG_OK) {
-            vdm_CGNSVLib_Fail(lib, name, SYS_ERROR_FILE, true, "filename= %s", fileName);
-            vdm_CGNSVLib_FreeModel(lib);
-            lib->opentype = 0;
-            return;
-        }
-        lib->fileindex = fn;
-        lib->ownfile = 1;
-        return;
-    }
-    int fn = 0;
-    if (cg_open(fileName, CG_MODE_READ, &fn) != CG_OK) {
-        vdm_CGNSVLib_Fail(lib, name, SYS_ERROR_FILE, true, "filename= %s", fileName);
+    lib->version = 0;
+    if (vdm_CGNSVLib_OpenFile(lib, name, fileName) != 0) {
         vdm_CGNSVLib_FreeModel(lib);
         lib->opentype = 0;
         return;
     }
-    lib->fileindex = fn;
     lib->ownfile = 1;
+    if (lib->status == 2)
+        return;
+    const int fn = lib->fileindex;
     lib->base = 1;
     lib->firstbase = 0;
     float version = 0;
@@ -813,7 +820,11 @@ void vdm_CGNSVLibOpen(vdm_CGNSVLib* lib, int domain, const char* fileName, int t
         lib->opentype = 0;
         return;
     }
-    lib->version = version;
+    // A file of CGNS 4 is read through a link file of version 3.4: its own version was read
+    // when it was opened.
+    if (lib->version == 0)
+        lib->version = version;
+    version = lib->version;
     char text[16];
     vsy_StringFormat(text, sizeof text, "%g", static_cast<double>(version));
     text[5] = '\0';

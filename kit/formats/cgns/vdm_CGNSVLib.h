@@ -70,7 +70,7 @@ enum { VDM_CGNSVLIB_OPENING = 1, VDM_CGNSVLIB_MODEL = 2, VDM_CGNSVLIB_RESULTS = 
 enum {
     VDM_CGNSVLIB_NAME = 33,      // CGNS names: 32 characters and the terminator
     VDM_CGNSVLIB_PROGRESS = 256, // the progress text (vdm_CGNSVLibGetString type 2)
-    VDM_CGNSVLIB_FILENAME = 1024,
+    VDM_CGNSVLIB_FILENAME = 4096, // any path the system takes, and its terminator
     VDM_CGNSVLIB_MAXCOUNT = 2000000000 // zone sizes, running node counts and element numbers
 };
 
@@ -214,7 +214,12 @@ struct vdm_CGNSVLib
     int fileindex;  // of cg_open; 0 while none
     int ownfile;    // the file was opened by this library (and is closed by it)
     int numbases;
-    char filename[VDM_CGNSVLIB_FILENAME];
+    char filename[VDM_CGNSVLIB_FILENAME]; // as the caller gave it
+    char libname[64];  // the name the CGNS library was given for it (vdm_CGNSVLibFile.cpp)
+    char anchored[64]; // a name of it that holds from any current folder
+    int namefds[2];    // descriptors behind the names (the file's folder, the file), -1 when none
+    int keptfile;      // the node layer's handle of an HDF5 file of CGNS 4 held open while it is
+                       // read through links, 0 when none
 
     // Base.
     int base;          // current base index, 1 after creation

@@ -473,6 +473,14 @@ int vdm_CGNSVLib_ReadZoneBC(vdm_CGNSVLib* lib, int z)
             char family[VDM_CGNSVLIB_NAME] = {};
             if (cg_goto(fn, B, "Zone_t", z, "ZoneBC_t", 1, "BC_t", b, "end") == CG_OK &&
                 cg_famname_read(family) == CG_OK) {
+                // From CGNS 4 a family may be named by its path; one to a family of a family, or
+                // of another base, names none this library reads.
+                if (lib->version > 3.9995f && std::strchr(family, '/') &&
+                    !vdm_CGNSVLib_FamilyOfPath(family, lib->basename, family))
+                    vsy_ErrorReportf(kOpen, 0,
+                                     "CGNS family %s of boundary condition %s in zone %s: a family this library "
+                                     "does not read (families of families are passed over)",
+                                     family, name, zname);
                 row = vdm_CGNSVLibBCRowOf(-1);
                 std::snprintf(typetext, sizeof typetext, "%s", family);
                 for (int f = 0; f < lib->numfamilies; ++f)

@@ -29,8 +29,34 @@ int vdm_CGNSVLib_Fail(vdm_CGNSVLib* lib, const char* name, int code, bool cgns, 
     ;
 
 // Makes the CGNS library quiet (its warnings go nowhere; errors are read with cg_get_error)
-// and keeps the directory of the file as a search path for linked files. Once per file.
-void vdm_CGNSVLib_Configure(const char* fileName);
+// and, with a folder, makes it the search path for linked files. Once per file.
+void vdm_CGNSVLib_Configure(const char* folder);
+
+// How files are opened (vdm_CGNSVLibFile.cpp). The longest name the CGNS library is given: its
+// longest message that holds a file name ("The file %s was written with a more recent version
+// ...", 137 bytes besides the name) must fit its 200-byte buffer.
+enum { VDM_CGNSVLIB_LIBNAME = 60 };
+// Opens the file (status 1 reading, 2 writing) under a name the CGNS library can take; for
+// reading, after its node tree was opened in a child process, and a file of CGNS 4 through a
+// link file. Sets the file index, the names and (reading) the file's version. 0, or the code
+// reported under `name`.
+int vdm_CGNSVLib_OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileName);
+// Closes the descriptors behind the names the CGNS library was given.
+void vdm_CGNSVLib_CloseNames(vdm_CGNSVLib* lib);
+// Where the node tree of a file is opened before the CGNS library reads it: 1 (the default) in a
+// child process, so that a library that crashes on a damaged file ends the child only; 0 in
+// the process itself (for the fuzz targets, whose sanitizers must see what happens there).
+extern int vdm_CGNSVLib_IsolateOpen;
+// A family name of a boundary condition in a file of CGNS 4.1 or later may be a path
+// ("/Base/Family", "Base/Family"); one to a family of the base `basename` gives the family's
+// name into `family` (33 bytes). False for a path to anything else (a family of a family, or of
+// another base).
+bool vdm_CGNSVLib_FamilyOfPath(const char* path, const char* basename, char* family);
+
+// The node labels the CGNS library of version 3.4 knows (vdm_CGNSVLibTable.cpp).
+enum { VDM_CGNSVLIB_NUMLABELS = 80 };
+bool vdm_CGNSVLib_LabelKnown(const char* label);
+const char* vdm_CGNSVLib_LabelAt(int index); // 0 .. 79, in byte order
 
 // The box of index ranges [1, size[d]] (d < indexdim) in pieces of at most `piece` values that
 // follow each other in the box's order (first index fastest): calls piece(rmin, rmax, count,

@@ -1,5 +1,6 @@
 // The CGNS library's constant tables: element types, boundary-condition types, point-set
-// types, the zone types that names stand for and the result types of field names.
+// types, the zone types that names stand for, the result types of field names and the node
+// labels of the CGNS standard as the CGNS library of version 3.4 knows them.
 #include <cstring>
 
 #include "kit/formats/cgns/vdm_CGNSVLib.h"
@@ -129,6 +130,27 @@ const vdm_CGNSVLibFieldRow FieldRows[VDM_CGNSVLIB_NUMFIELDROWS] = {
     {123, 0, -1, -1, 0, 0, "", "YPLS", 0},
 };
 
+// Every node label the CGNS library of version 3.4 reads or writes, in byte order: a node of
+// another label in a file of a later version is of a type that version defined after.
+const char* const KnownLabels[VDM_CGNSVLIB_NUMLABELS] = {
+    "\"int\"", "\"int[1+...+IndexDimension]\"", "\"int[IndexDimension]\"", "AdditionalExponents_t",
+    "AdditionalFamilyName_t", "AdditionalUnits_t", "ArbitraryGridMotion_t", "AreaType_t", "Area_t",
+    "AverageInterfaceType_t", "AverageInterface_t", "Axisymmetry_t", "BCDataSet_t", "BCData_t", "BCProperty_t",
+    "BC_t", "BaseIterativeData_t", "CGNSBase_t", "CGNSLibraryVersion_t", "ChemicalKineticsModel_t",
+    "ConvergenceHistory_t", "DataArray_t", "DataClass_t", "DataConversion_t", "Descriptor_t",
+    "DimensionalExponents_t", "DimensionalUnits_t", "DiscreteData_t", "EMConductivityModel_t",
+    "EMElectricFieldModel_t", "EMMagneticFieldModel_t", "Elements_t", "FamilyBCDataSet_t", "FamilyBC_t",
+    "FamilyName_t", "Family_t", "FlowEquationSet_t", "FlowSolution_t", "GasModel_t", "GeometryEntity_t",
+    "GeometryFile_t", "GeometryFormat_t", "GeometryReference_t", "GoverningEquations_t", "Gravity_t",
+    "GridConnectivity1to1_t", "GridConnectivityProperty_t", "GridConnectivityType_t", "GridConnectivity_t",
+    "GridCoordinates_t", "GridLocation_t", "IndexArray_t", "IndexRange_t", "IntegralData_t", "Model_t", "Ordinal_t",
+    "OversetHoles_t", "Periodic_t", "ReferenceState_t", "RigidGridMotion_t", "Rind_t", "RotatingCoordinates_t",
+    "SimulationType_t", "StructuredDonor_t", "ThermalConductivityModel_t", "ThermalRelaxationModel_t",
+    "TurbulenceClosureModel_t", "TurbulenceClosure_t", "TurbulenceModel_t", "UnstructuredDonor_t",
+    "UserDefinedData_t", "ViscosityModel_t", "WallFunctionType_t", "WallFunction_t", "ZoneBC_t",
+    "ZoneGridConnectivity_t", "ZoneIterativeData_t", "ZoneSubRegion_t", "ZoneType_t", "Zone_t",
+};
+
 } // namespace
 
 const vdm_CGNSVLibElemRow* vdm_CGNSVLibElemRowOf(int type)
@@ -195,4 +217,19 @@ const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowOf(const char* name)
 const vdm_CGNSVLibFieldRow* vdm_CGNSVLibFieldRowAt(int index)
 {
     return index >= 0 && index < VDM_CGNSVLIB_NUMFIELDROWS ? &FieldRows[index] : nullptr;
+}
+
+bool vdm_CGNSVLib_LabelKnown(const char* label)
+{
+    if (!label)
+        return false;
+    for (const char* known : KnownLabels)
+        if (std::strcmp(known, label) == 0)
+            return true;
+    return false;
+}
+
+const char* vdm_CGNSVLib_LabelAt(int index)
+{
+    return index >= 0 && index < VDM_CGNSVLIB_NUMLABELS ? KnownLabels[index] : nullptr;
 }

@@ -25,6 +25,7 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
+#include "kit/system/vsy_EnumName.h"
 #include "kit/system/vsy_Error.h"
 
 namespace {
@@ -1143,9 +1144,14 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
             vis_ConnectPartName(c, g->part, pname);
         if (!pname[0])
             std::snprintf(pname, sizeof pname, "%d", g->part);
-        const vdm_CGNSVLibBCRow* row = vdm_CGNSVLibBCRowOf(bctype);
-        char text[2 * VIS_RPROP_NAME + 2], bname[40];
-        std::snprintf(text, sizeof text, "%s-%s", pname, row->name);
+        // Named by the part and the kit's name of the zone type ("part-wall"); a zone type the
+        // kit has no name for by its number.
+        char zname[32], text[2 * VIS_RPROP_NAME + 2], bname[40];
+        if (const char* known = vsy_EnumName(23, g->zonetype))
+            std::snprintf(zname, sizeof zname, "%s", known);
+        else
+            std::snprintf(zname, sizeof zname, "%d", g->zonetype);
+        std::snprintf(text, sizeof text, "%s-%s", pname, zname);
         CgnsName(text, bname, 31);
         vdm_CGNSVLibArray<cgsize_t> points;
         int BC = 0;
@@ -1174,7 +1180,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
                               &BC) != CG_OK ||
                 cg_boco_gridlocation_write(fn, B, Z, BC, Vertex) != CG_OK)
                 code = vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, true,
-                                         "Unable to write boundary condition %s", row->name);
+                                         "Unable to write boundary condition %s", zname);
         } else {
             for (std::int64_t i = 0; i < g->elements.count && code == 0; ++i)
                 if (!points.push(lib->elemnumbers[g->elements.data[i]]))
@@ -1184,7 +1190,7 @@ int WriteModel(vdm_CGNSVLib* lib, vis_Model* model)
             if (cg_boco_write(fn, B, Z, bname, static_cast<BCType_t>(bctype), ElementList, points.count,
                               points.data, &BC) != CG_OK)
                 code = vdm_CGNSVLib_Fail(lib, kWriteModel, SYS_ERROR_FILE, true,
-                                         "Unable to write boundary condition %s", row->name);
+                                         "Unable to write boundary condition %s", zname);
         }
     }
     endGroups();

@@ -489,6 +489,10 @@ int EndFirstPass(vdm_FLUENTLib* lib)
         return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
     std::memset(lib->dead, 0, static_cast<std::size_t>(n) + 1);
     std::memset(lib->cellelem, 0, (static_cast<std::size_t>(n) + 1) * sizeof(int));
+    // The cells become elements in the second pass: their tables are sized once, here.
+    vis_ConnectReserveElems(lib->connect, n);
+    if (vdm_FLUENTLib_Taken(lib, lib->connect))
+        return lib->ierr;
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/system/vsy_File.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void ReadData(vdm_H3DLib* lib, const char* name, int index, void* data, std::int
     if (offsets)
         offsets[0] = -2;
     vdm_UtilFillData(data, length, datatype, 0);
-    if (const int code = vdm_DatasetReadModel(lib->connect, lib->csys, lib->nodeSets, lib->elemSets, nullptr,
+    if (const int code = vdm_DatasetReadModel(lib->connect, vdm_H3DLib_Systems(lib), lib->nodeSets, lib->elemSets, nullptr,
                                               lib->mprops, lib->eprops, nullptr, nullptr, nullptr, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, lib->gprop, nullptr, id, first,
                                               lib->doubleprec, data, length, &served)) {
@@ -375,7 +376,7 @@ void SlotGetString(void* owner, int type, char* text)
 
 int vdm_H3DLib_Fail(vdm_H3DLib* lib, int code, const char* format, ...)
 {
-    char detail[1024];
+    char detail[VSY_PATH_BYTES + 1024]; // room for a file name the text holds
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);

@@ -32,6 +32,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct H3DHandle;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -61,7 +63,7 @@ enum {
 enum {
     VDM_H3DLIB_NAME = 81,   // model name, creator texts: 80 characters and the terminator
     VDM_H3DLIB_TEXT = 257,  // step text, entity set name
-    VDM_H3DLIB_PATH = 1024
+    VDM_H3DLIB_PATH = VSY_PATH_BYTES
 };
 
 // A row of the element configuration table (vdm_H3DElemConfig.cpp).
@@ -285,6 +287,7 @@ struct vdm_H3DFile
     int checking;          // 1: a system check examines the delivered blocks
     int readSystems;       // 1: the systems of a linked result dataset are read
     int dofCount;          // "DOF.CID.N:%d" datasets defined
+    int ersCount;          // "ERS.CID.E:%d" datasets defined
     void* lastDefined;     // the dataset the latest result definition made or joined
     void* thickness;       // the element thickness dataset of the thickness subcase
     vis_IdTran* readSections; // per element its packed section word (sectioned datasets)
@@ -417,6 +420,13 @@ int vdm_H3DLib_NewModel(vdm_H3DLib* lib);
 // Model datasets of the library (a remesh child: no global property, material and property
 // datasets): 0, or the code.
 int vdm_H3DLib_DefineModel(vdm_H3DLib* lib);
+// The coordinate systems of the file (a remesh child shares its root's).
+inline vsy_HashTable* vdm_H3DLib_Systems(vdm_H3DLib* lib)
+{
+    while (lib->parent)
+        lib = lib->parent;
+    return lib->csys;
+}
 // Element systems of shell elements from the file's result system code.
 void vdm_H3DLib_ElementSystems(vdm_H3DLib* lib);
 // Installs the model callbacks.

@@ -277,7 +277,7 @@ bool PlacePositions(vdm_H3DLib* lib, H3DHandle* handle, const H3DPositionBlock* 
         const int system = b->systems ? b->systems[i] : 0;
         if (system != 0) {
             void* found = nullptr;
-            vsy_HashTableLookup(lib->parent ? lib->parent->csys : lib->csys, system, &found);
+            vsy_HashTableLookup(vdm_H3DLib_Systems(lib), system, &found);
             if (found) {
                 double global[3];
                 vis_CoordSysConvert(static_cast<vis_CoordSys*>(found), x, global);
@@ -337,7 +337,7 @@ bool AddPositions(H3DHandle* handle, const H3DPositionBlock* b)
         const int system = b->systems ? b->systems[i] : 0;
         if (system != 0) {
             void* found = nullptr;
-            vsy_HashTableLookup(lib->parent ? lib->parent->csys : lib->csys, system, &found);
+            vsy_HashTableLookup(vdm_H3DLib_Systems(lib), system, &found);
             if (!found) {
                 vdm_H3DLib_Fail(lib, SYS_ERROR_OPERATION, "Undefined coordinate system= %d, node= %d", system, uid);
                 return false;
@@ -790,6 +790,10 @@ int vdm_H3DLib_DefineModel(vdm_H3DLib* lib)
     vdm_LibraryDefModel(lib->connect, library, lib->doubleprec ? kNodeFlags | kNodeDouble : kNodeFlags, elemflags);
     vdm_LibraryDefSet(lib->elemSets, library, kElemSetId);
     vdm_LibraryDefSet(lib->nodeSets, library, kNodeSetId);
+    // The coordinate systems (a remeshed child's are its root's): the systems that results
+    // name are then part of the model, so that their values can be turned into the global
+    // system.
+    vdm_LibraryDefCoordSys(vdm_H3DLib_Systems(lib), library, lib->doubleprec);
     if (!child) {
         vdm_LibraryDefGProp(lib->gprop, library);
         vdm_LibraryDefMProp(lib->mprops, library);

@@ -1274,27 +1274,32 @@ int CheckDatasets(vdm_H3DLib* lib)
         if (!link)
             continue;
         vsy_DictionaryInsert(linkedNames, base, d);
-        if (kind == 2) {
-            // Grid point forces follow their nodes' systems when nodes have any.
-            int rtype = 0, anyNode = 0;
-            vdm_DatasetGetId(d, &rtype);
-            if (rtype == 145)
-                vis_ConnectAnyNodeAssoc(lib->connect, VIS_ASSOC_CSYS, &anyNode);
-            vdm_DatasetAddAttValc(d, "Link.Cid", anyNode ? "DOF.CID.N" : "ERS.CID.E");
-        } else {
-            char dof[64];
-            std::snprintf(dof, sizeof dof, "DOF.CID.N:%d", ++file->dofCount);
-            vdm_Dataset* sys = nullptr;
-            vdm_LibraryDefOne(lib->library, -1, dof, lib->numnodes, 1, lib->numnodes, 1, &sys);
-            vdm_H3DSource* s = sys ? NewSource(1, 0, 0) : nullptr;
-            if (!s) {
-                code = vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "System dataset");
-                break;
-            }
-            s->linked = d;
-            vdm_DatasetSetUserPtr(sys, s);
-            vdm_DatasetAddAttValc(d, "Link.Cid", dof);
+        // Grid point forces follow their nodes' systems when nodes have any.
+        int rtype = 0, anyNode = 0;
+        vdm_DatasetGetId(d, &rtype);
+        if (kind == 2 && rtype == 145)
+            vis_ConnectAnyNodeAssoc(lib->connect, VIS_ASSOC_CSYS, &anyNode);
+        if (anyNode) {
+            vdm_DatasetAddAttValc(d, "Link.Cid", "DOF.CID.N");
+            continue;
         }
+        // A dataset of its own holds the system of each entity's values, as the file gives
+        // it value by value: one id per node ("DOF.CID.N:n") or per element ("ERS.CID.E:n").
+        const bool nodes = kind != 2;
+        char ids[64];
+        std::snprintf(ids, sizeof ids, nodes ? "DOF.CID.N:%d" : "ERS.CID.E:%d",
+                      nodes ? ++file->dofCount : ++file->ersCount);
+        const int count = nodes ? lib->numnodes : lib->numelems;
+        vdm_Dataset* sys = nullptr;
+        vdm_LibraryDefOne(lib->library, -1, ids, count, 1, count, 1, &sys);
+        vdm_H3DSource* s = sys ? NewSource(1, nodes ? 0 : 1, 0) : nullptr;
+        if (!s) {
+            code = vdm_H3DLib_Fail(lib, SYS_ERROR_MEMORY, "System dataset");
+            break;
+        }
+        s->linked = d;
+        vdm_DatasetSetUserPtr(sys, s);
+        vdm_DatasetAddAttValc(d, "Link.Cid", ids);
     }
     vsy_DictionaryEnd(linkedNames);
     return code;

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "kit/formats/ideas/vdm_File.h"
+#include "kit/system/vsy_File.h"
 
 struct vdm_DataFun;
 struct vdm_Library;
@@ -48,7 +49,7 @@ enum { VDM_RASLIB_OPT_DOUBLE = 0x10 };
 enum { VDM_RASLIB_PHASE_READING = 1, VDM_RASLIB_PHASE_MODEL = 2, VDM_RASLIB_PHASE_RESULTS = 3 };
 
 enum {
-    VDM_RASLIB_PATH = 1024,     // bytes of a folder, name or result path
+    VDM_RASLIB_PATH = VSY_PATH_BYTES, // bytes of a folder, name or result path
     VDM_RASLIB_PROGRESS = 1024, // bytes of the progress text
     VDM_RASLIB_TITLE = 80
 };

@@ -45,6 +45,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_DataFun;
 struct vdm_Dataset;
 struct vdm_Library;
@@ -90,7 +92,7 @@ enum {
 };
 
 enum {
-    VDM_OPENFOAMLIB_PATH = 1024, // bytes of a path, with its terminator
+    VDM_OPENFOAMLIB_PATH = VSY_PATH_BYTES, // bytes of a path, with its terminator
     VDM_OPENFOAMLIB_TEXT = 80,   // bytes of a header text kept in a file record
     VDM_OPENFOAMLIB_APINAME = 84,
     VDM_OPENFOAMLIB_CURFILE = 256, // bytes of the progress text (GetString type 2)
@@ -168,7 +170,7 @@ struct vdm_OpenFOAMLib
     char path[VDM_OPENFOAMLIB_PATH];      // the path given to Open
     char scratch[VDM_OPENFOAMLIB_PATH];   // copy of the path, cut while the case is derived
     char casedir[VDM_OPENFOAMLIB_PATH];   // the case root; "." without a directory above system
-    char casedirfs[VDM_OPENFOAMLIB_PATH]; // the same with '/' only: the value of "$FOAM_CASE"
+    char casedirfs[VDM_OPENFOAMLIB_PATH]; // the same, as the value of "$FOAM_CASE"
     char regionmeshdir[VDM_OPENFOAMLIB_PATH]; // casedir/constant/polyMesh of a multi-region case
     int multiregion;
 

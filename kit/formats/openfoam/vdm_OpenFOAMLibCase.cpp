@@ -444,8 +444,9 @@ int vdm_OpenFOAMLib_OpenCase(vdm_OpenFOAMLib* lib, int countonly)
     if (lib->scratch[0] == '\0')
         CopyText(lib->scratch, "/", sizeof lib->scratch);
     CopyText(lib->casedir, lib->scratch, sizeof lib->casedir);
+    // The folder as the system gives it: on Linux a backslash is part of a name, and turned
+    // into a separator it would name another folder.
     CopyText(lib->casedirfs, lib->casedir, sizeof lib->casedirfs);
-    vsy_StringReplaceChar(lib->casedirfs, '\\', '/');
 
     // Regions, then the tree.
     vdm_OpenFOAMLib_ReadRegions(lib);

@@ -75,16 +75,26 @@ struct LongBuf
     std::int64_t cap = 0;
 };
 
-bool PushLong(LongBuf& b, std::int64_t value)
+// Room for `need` entries: at least the growth by half.
+bool ReserveLong(LongBuf& b, std::int64_t need)
 {
-    if (b.n >= b.cap) {
+    if (need > b.cap) {
         std::int64_t cap = b.cap < 1024 ? 1024 : b.cap + b.cap / 2;
+        if (cap < need)
+            cap = need;
         void* p = vsy_ReallocArray(b.v, cap, sizeof(std::int64_t));
         if (!p)
             return false;
         b.v = static_cast<std::int64_t*>(p);
         b.cap = cap;
     }
+    return true;
+}
+
+bool PushLong(LongBuf& b, std::int64_t value)
+{
+    if (b.n >= b.cap && !ReserveLong(b, b.n + 1))
+        return false;
     b.v[b.n++] = value;
     return true;
 }
@@ -330,14 +340,15 @@ int AddPoints(Build& b, MeshBuild& mesh)
 // 1 for a label that is no point of the mesh, 2 when memory fails.
 int AppendFace(Build& b, const MeshBuild& mesh, const int* labels, int n)
 {
-    vsy_IntVec* ids = mesh.dir->pointids;
+    // The points' node numbers from 0: every point of the mesh was set.
+    const int* ids = vsy_IntVecPtr(mesh.dir->pointids);
     const int npoints = mesh.dir->numpoints;
     if (!Reserve(b.facenodes, b.facenodes.n + n))
         return 2;
     for (int i = 0; i < n; ++i) {
-        if (labels[i] < 0 || labels[i] >= npoints)
+        if (labels[i] < 0 || labels[i] >= npoints || !ids)
             return 1;
-        b.facenodes.v[b.facenodes.n + i] = IdAt(ids, labels[i]);
+        b.facenodes.v[b.facenodes.n + i] = ids[labels[i]];
     }
     b.facenodes.n += n;
     return PushLong(b.facestart, b.facenodes.n) ? 0 : 2;
@@ -376,12 +387,39 @@ int ReadFaces(Build& b, MeshBuild& mesh)
             failed = 2;
         else if (r != 0 || r2 != 0 || labels.n < 1 || labels.v[0] != 0 || labels.n - 1 > INT_MAX)
             failed = 1;
-        for (std::int64_t i = 0; failed == 0 && i + 1 < labels.n; ++i) {
-            const int a = labels.v[i], z = labels.v[i + 1];
-            if (z < a || z > nodes.n)
+        // The faces follow one another in the node labels: the offsets only have to rise
+        // within them. The store's ends are then known and it grows once; the labels
+        // become model nodes in one pass (in place when they start the store).
+        for (std::int64_t i = 0; failed == 0 && i + 1 < labels.n; ++i)
+            if (labels.v[i + 1] < labels.v[i] || labels.v[i + 1] > nodes.n)
+                failed = 1;
+        const std::int64_t used = failed == 0 ? labels.v[labels.n - 1] : 0;
+        if (failed == 0 && !ReserveLong(b.facestart, b.facestart.n + labels.n - 1))
+            failed = 2;
+        if (failed == 0 && b.facenodes.n > 0 && !Reserve(b.facenodes, b.facenodes.n + used))
+            failed = 2;
+        const int* ids = failed == 0 ? vsy_IntVecPtr(mesh.dir->pointids) : nullptr;
+        const int npoints = mesh.dir->numpoints;
+        if (failed == 0 && used > 0 && !ids)
+            failed = 1;
+        const std::int64_t base = b.facenodes.n;
+        int* to = b.facenodes.n > 0 ? b.facenodes.v + base : nodes.v;
+        for (std::int64_t j = 0; failed == 0 && j < used; ++j) {
+            const int label = nodes.v[j];
+            if (label < 0 || label >= npoints)
                 failed = 1;
             else
-                failed = AppendFace(b, mesh, nodes.v + a, z - a);
+                to[j] = ids[label];
+        }
+        if (failed == 0) {
+            if (b.facenodes.n == 0) {
+                Release(b.facenodes);
+                b.facenodes = nodes;
+                nodes = IntBuf();
+            }
+            b.facenodes.n = base + used;
+            for (std::int64_t i = 1; i < labels.n; ++i)
+                b.facestart.v[b.facestart.n++] = base + labels.v[i];
         }
         Release(nodes);
     } else {
@@ -887,6 +925,10 @@ int BuildCells(Build& b)
     const int ncells = b.totalcells;
     if (ncells < 1)
         return Report(lib, SYS_ERROR_OPERATION, "No nodes or elements detected");
+    // The cells (bounded by the faces) become elements 1..ncells: their tables sized once.
+    vis_ConnectReserveElems(connect, ncells);
+    if (vis_ConnectError(connect))
+        return MemoryFailure(lib);
     int* store = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_STORE, sizeof(int)));
     unsigned char* cells =
         static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_RECORD, 1));

@@ -41,6 +41,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vsy_ZFile;
 struct vsy_Dictionary;
 struct vsy_IntDict;
@@ -49,7 +51,7 @@ struct vsy_Stack;
 enum {
     VDM_OPENFOAMLIBIO_WORD = 256,    // bytes of the word buffer: at most 255 characters
     VDM_OPENFOAMLIBIO_BUFFER = 4096, // bytes of the read buffer
-    VDM_OPENFOAMLIBIO_PATH = 1024,   // bytes of a directory or file name
+    VDM_OPENFOAMLIBIO_PATH = VSY_PATH_BYTES, // bytes of a directory or file name
     VDM_OPENFOAMLIBIO_TEXT = 256,    // bytes of a header text (class, object, note)
     VDM_OPENFOAMLIBIO_MESSAGE = 1280, // bytes of the message text of code 12
     VDM_OPENFOAMLIBIO_MAXNEST = 64   // includes and references open at once

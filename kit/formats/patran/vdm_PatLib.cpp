@@ -4,9 +4,9 @@
 #include "kit/formats/patran/vdm_PatLib.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <charconv>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/containers/vsy_IntHash.h"
@@ -188,7 +188,7 @@ int FieldText(const char* card, int column, int width, char* text)
 
 int vdm_PatLib_Fail(vdm_PatLib* lib, const char* name, int code, const char* format, ...)
 {
-    char detail[1024];
+    char detail[VSY_PATH_BYTES + 1024]; // room for a file name the text holds
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);
@@ -437,15 +437,12 @@ void vdm_PatLibOpen(vdm_PatLib* lib, int domain, const char* path, int type)
         code = vdm_PatLib_OpenNODAL(lib);
     else
         code = vdm_PatLib_OpenELEMENTAL(lib);
-    if (code != 0) {
-        // A failed open defines no dataset; the library stays open until Close.
-        vdm_LibraryDef(lib->library, nullptr, type);
-        lib->numdatasets = lib->owndatasets = 0;
-        lib->ierr = code;
-        return;
-    }
+    // A failed open keeps what it defined before the failure, and the library stays open
+    // until Close.
     vdm_LibraryGetNumDataset(lib->library, &lib->numdatasets);
     lib->owndatasets = lib->numdatasets;
+    if (code != 0)
+        lib->ierr = code;
 }
 
 void vdm_PatLibClose(vdm_PatLib* lib)

@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -66,7 +68,7 @@ enum {
 };
 
 enum {
-    VDM_PATLIB_PATH = 1024,
+    VDM_PATLIB_PATH = VSY_PATH_BYTES,
     VDM_PATLIB_PROGRESS = 256,
     VDM_PATLIB_HEADCHARS = 81,  // characters of a header card, line 2 and result records
     VDM_PATLIB_CARDCHARS = 254, // characters of a data card and of a title line

@@ -30,6 +30,8 @@
 // directory pointer). Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Dataset;
@@ -66,7 +68,7 @@ enum {
 enum {
     VDM_PERMASLIB_NAME = 81,  // component and set names: 80 characters and the terminator
     VDM_PERMASLIB_TEXT = 257, // the statement text (vdm_PERMASLibGetString type 2)
-    VDM_PERMASLIB_PATH = 1024
+    VDM_PERMASLIB_PATH = VSY_PATH_BYTES
 };
 
 // A node or element set: members (vis_IdTran) by identifying number and by name, and the

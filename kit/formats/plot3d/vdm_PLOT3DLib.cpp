@@ -15,6 +15,7 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "kit/system/vsy_File.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void PlexSetConnect(void* library, vis_Connect* connect)
 
 int vdm_PLOT3DLib_Fail(vdm_PLOT3DLib* lib, const char* name, int code, const char* format, ...)
 {
-    char detail[1024];
+    char detail[VSY_PATH_BYTES + 1024]; // room for a file name the text holds
     std::va_list args;
     va_start(args, format);
     std::vsnprintf(detail, sizeof detail, format, args);

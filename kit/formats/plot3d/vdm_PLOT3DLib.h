@@ -41,6 +41,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_DataFun;
 struct vdm_Library;
 struct vdm_Plex;
@@ -85,7 +87,7 @@ enum { VDM_PLOT3D_DETECT = 0, VDM_PLOT3D_SINGLE = 1, VDM_PLOT3D_MULTIPLE = 2 };
 enum {
     VDM_PLOT3D_PLAUSIBLE = 1000000, // largest plausible count of the file's head
     VDM_PLOT3D_TOKEN = 256,         // longest number token of text files
-    VDM_PLOT3DLIB_PATH = 1024,
+    VDM_PLOT3DLIB_PATH = VSY_PATH_BYTES,
     VDM_PLOT3DLIB_PROGRESS = 256
 };
 

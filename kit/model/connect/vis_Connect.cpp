@@ -1030,6 +1030,15 @@ void vis_ConnectPre(vis_Connect* c, int ipre)
     vis_ConnectDef(c, 0, 0);
 }
 
+void vis_ConnectReserveElems(vis_Connect* c, int numelem)
+{
+    if (numelem <= c->elemcap)
+        return;
+    // Tables not made yet are made at this size by the first topology.
+    if (!ResizeTopology(c, numelem))
+        Fail(c, "vis_ConnectReserveElems", SYS_ERROR_MEMORY, "numelem= %d", numelem);
+}
+
 void vis_ConnectSetDimension(vis_Connect* c, int ndim)
 {
     if (ndim < 0 || ndim > 3) {

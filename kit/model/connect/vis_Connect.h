@@ -167,6 +167,10 @@ int vis_ConnectError(vis_Connect* c);
 void vis_ConnectDef(vis_Connect* c, int numnode, int numelem);
 // Precision 2 or 4; discards everything (call it first).
 void vis_ConnectPre(vis_Connect* c, int ipre);
+// Room for elements 1..numelem in the per-element tables before they are set one by one,
+// for a library that knows the count (checked against its file) before it sets them: the
+// tables are then sized once instead of grown a tenth at a time. Defines nothing.
+void vis_ConnectReserveElems(vis_Connect* c, int numelem);
 void vis_ConnectSetDimension(vis_Connect* c, int ndim);
 void vis_ConnectSetParami(vis_Connect* c, int type, int value);
 // 2070 a grid-function table (null detaches). A node-coordinate state (2090) is refused

@@ -33,27 +33,55 @@ bool ValidDataType(int datatype)
            (datatype >= 11 && datatype < VIS_DATATYPE_MAX);
 }
 
-void FreeEntry(Entry* entry)
+// The blocks that entries and part arrays are cut from: a chain, the newest first, each
+// block's header followed by its room. A block holds at least 64 KiB and grows with the
+// data (to 4 MiB), so that a model's million entries take a few hundred allocations, not
+// millions of small ones each with its allocator's overhead.
+struct Block
 {
-    vsy_Free(entry->part[0]);
-    vsy_Free(entry->part[1]);
-    vsy_Free(entry);
+    Block* next;
+    std::int64_t used;
+    std::int64_t room;
+};
+
+constexpr std::int64_t kBlockHeader = (sizeof(Block) + 15) / 16 * 16;
+constexpr std::int64_t kFirstBlock = 64 * 1024;
+constexpr std::int64_t kLargestBlock = 4 * 1024 * 1024;
+
+// Zeroed room for `bytes` (rounded up to 8) from the blocks; null when memory is short.
+void* Cut(vis_ElemDat* e, std::int64_t bytes)
+{
+    bytes = (bytes > 0 ? bytes + 7 : 8) / 8 * 8;
+    auto* block = static_cast<Block*>(e->blocks);
+    if (!block || block->room - block->used < bytes) {
+        std::int64_t room = block ? (block->room < kLargestBlock ? 2 * block->room : kLargestBlock) : kFirstBlock;
+        if (room < bytes)
+            room = bytes;
+        auto* fresh = static_cast<Block*>(vsy_Malloc(kBlockHeader + room));
+        if (!fresh)
+            return nullptr;
+        fresh->next = block;
+        fresh->used = 0;
+        fresh->room = room;
+        e->blocks = fresh;
+        block = fresh;
+    }
+    unsigned char* at = reinterpret_cast<unsigned char*>(block) + kBlockHeader + block->used;
+    block->used += bytes;
+    vsy_ByteZero(at, bytes);
+    return at;
 }
 
 void FreeEntries(vis_ElemDat* e)
 {
-    if (!e->table)
-        return;
-    vsy_VHashTableInitIter(e->table);
-    for (;;) {
-        int key[3];
-        void* value = nullptr;
-        vsy_VHashTableNextIter(e->table, key, &value);
-        if (!value)
-            break;
-        FreeEntry(static_cast<Entry*>(value));
+    if (e->table)
+        vsy_VHashTableClear(e->table);
+    for (auto* block = static_cast<Block*>(e->blocks); block;) {
+        Block* next = block->next;
+        vsy_Free(block);
+        block = next;
     }
-    vsy_VHashTableClear(e->table);
+    e->blocks = nullptr;
     e->nvalues = 0;
     e->nentries = 0;
 }
@@ -127,13 +155,13 @@ template <typename T> void Store(vis_ElemDat* e, const char* name, int index, in
     bool ok = true;
     for (int p = 0; p < 2 && ok; ++p) {
         if ((parts >> p & 1) && !(entry && entry->part[p])) {
-            fresh[p] = vsy_MallocArray(length > 0 ? length : 1, width);
+            fresh[p] = Cut(e, static_cast<std::int64_t>(length > 0 ? length : 1) * static_cast<std::int64_t>(width));
             ok = fresh[p] != nullptr;
         }
     }
     Entry* made = nullptr;
     if (ok && !entry) {
-        made = static_cast<Entry*>(vsy_Malloc(sizeof(Entry)));
+        made = static_cast<Entry*>(Cut(e, sizeof(Entry)));
         if (made) {
             made->part[0] = made->part[1] = nullptr;
             made->length = length;
@@ -141,16 +169,13 @@ template <typename T> void Store(vis_ElemDat* e, const char* name, int index, in
             // A table that could not grow still holds the key; one without slots does not.
             vsy_VHashTableInsert(e->table, key, made);
             vsy_ObjectError(e->table);
-            if (Find(e, index, no) != made) {
-                vsy_Free(made);
-                made = nullptr;
-            }
+            if (Find(e, index, no) != made)
+                made = nullptr; // its room stays in the blocks until they are freed
         }
         ok = made != nullptr;
     }
     if (!ok) {
-        vsy_Free(fresh[0]);
-        vsy_Free(fresh[1]);
+        // Whatever was cut stays in the blocks, unused, until they are freed.
         Report(e, name, SYS_ERROR_MEMORY, "Malloc data pointer");
         return;
     }
@@ -159,12 +184,9 @@ template <typename T> void Store(vis_ElemDat* e, const char* name, int index, in
         e->nvalues += length;
         e->nentries += 1;
     }
-    for (int p = 0; p < 2; ++p) {
-        if (fresh[p]) {
-            vsy_ByteZero(fresh[p], static_cast<std::int64_t>(length) * static_cast<std::int64_t>(width));
-            entry->part[p] = fresh[p];
-        }
-    }
+    for (int p = 0; p < 2; ++p)
+        if (fresh[p])
+            entry->part[p] = fresh[p]; // zeroed when cut
     if (index > e->nument)
         e->nument = index;
 
@@ -257,6 +279,7 @@ void vis_ElemDat_Construct(vis_ElemDat* elemdat)
     e->nentries = 0;
     e->param = 30.0f;
     e->nvals = 1;
+    e->blocks = nullptr;
     e->table = vsy_VHashTableBegin();
     if (!e->table)
         vsy_ErrorReport("vis_ElemDatBegin", SYS_ERROR_MEMORY, "Creation Failure");

@@ -7,7 +7,9 @@
 //
 // Only entities that receive values take storage: a hash table keyed by (element index,
 // entity number) holds one entry per entity, an entry two part arrays (real, imaginary)
-// of the entry length, allocated and zeroed when a complex mode first needs them. The
+// of the entry length, allocated and zeroed when a complex mode first needs them. Entries
+// and part arrays are cut from large blocks (a model's shells take an entry each in
+// several tables), all freed together when the entries are discarded. The
 // entity number is always 1 for element parents and the face or edge number (from 1)
 // otherwise.
 //
@@ -43,6 +45,7 @@ struct vis_ElemDat
     float param;     // 30.0, kept for callers
     vsy_VHashTable* table;
     int nvals;       // values per point of the data type
+    void* blocks;    // the storage of the entries and their values, freed with them
 };
 
 vis_ElemDat* vis_ElemDatBegin();

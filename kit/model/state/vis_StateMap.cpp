@@ -6,6 +6,7 @@
 
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_System.h"
+#include "kit/elements/functions/vis_Extrap.h"
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/model/connect/vis_Group.h"
@@ -90,6 +91,96 @@ void Combine(int method, double w, const double* v, double* node, double* range,
     }
 }
 
+// Values at an element's integration points carried to its nodes: extrapolated through the
+// element library's matrix of the element's form (the points following the Gauss rule of
+// its shape), or, for a form without one, the mean of the points at every node. The
+// matrices of the forms met are built once per map.
+class PointsToNodes
+{
+public:
+    PointsToNodes() = default;
+    PointsToNodes(const PointsToNodes&) = delete;
+    PointsToNodes& operator=(const PointsToNodes&) = delete;
+    ~PointsToNodes()
+    {
+        for (int k = 0; k < m_count; ++k)
+            vsy_Free(m_forms[k].matrix);
+    }
+
+    // The n node value sets (per values each) of the npoints point value sets of element e;
+    // false without memory.
+    bool apply(vis_GridFun* g, int e, int npoints, int n, int per, const double* points, double* nodes)
+    {
+        int shape = -1, maxi = 0, maxj = 0, maxk = 0;
+        vis_GridFun_Topology(g, e, &shape, &maxi, &maxj, &maxk);
+        int rows = 0;
+        vis_ShapeNumNode(shape, maxi, maxj, maxk, &rows);
+        const Form* form = nullptr;
+        if (rows == n && npoints > 1 && npoints <= kStride) {
+            form = find(shape, maxi, maxj, maxk, npoints);
+            if (!form)
+                return false;
+        }
+        if (form && form->dims > 0) {
+            vis_ExtrapApplydv(form->dims, npoints, n, per, form->matrix, points, nodes);
+            return true;
+        }
+        for (int c = 0; c < per; ++c) {
+            double sum = 0.0;
+            for (int p = 0; p < npoints; ++p)
+                sum += points[static_cast<std::int64_t>(p) * per + c];
+            const double mean = npoints > 0 ? sum / npoints : 0.0;
+            for (int k = 0; k < n; ++k)
+                nodes[static_cast<std::int64_t>(k) * per + c] = mean;
+        }
+        return true;
+    }
+
+private:
+    // Forms held, the widest row stride (solids) and the most rows (nodes) of a matrix.
+    enum { kForms = 16, kStride = 64, kMaxRows = 64 };
+    struct Form
+    {
+        int shape, maxi, maxj, maxk, npoints, dims;
+        double* matrix;
+    };
+
+    const Form* find(int shape, int maxi, int maxj, int maxk, int npoints)
+    {
+        for (int k = 0; k < m_count; ++k) {
+            const Form& f = m_forms[(m_last + k) % m_count];
+            if (f.shape == shape && f.maxi == maxi && f.maxj == maxj && f.maxk == maxk && f.npoints == npoints) {
+                m_last = (m_last + k) % m_count;
+                return &f;
+            }
+        }
+        // A model of more forms than the table holds builds the others into its last slot.
+        const int slot = m_count < kForms ? m_count : kForms - 1;
+        int rows = 0;
+        vis_ShapeNumNode(shape, maxi, maxj, maxk, &rows);
+        if (slot == m_count) {
+            m_forms[slot].matrix =
+                static_cast<double*>(vsy_MallocArray(static_cast<std::int64_t>(kMaxRows) * kStride, sizeof(double)));
+            if (!m_forms[slot].matrix)
+                return nullptr;
+            ++m_count;
+        }
+        Form& f = m_forms[slot];
+        f.shape = shape;
+        f.maxi = maxi;
+        f.maxj = maxj;
+        f.maxk = maxk;
+        f.npoints = npoints;
+        f.dims = rows <= kMaxRows ? vis_ExtrapGaussdv(shape, maxi, maxj, maxk, npoints, f.matrix) : 0;
+        m_last = slot;
+        return &f;
+    }
+
+    Form m_forms[kForms] = {};
+    int m_count = 0;
+    int m_last = 0;
+};
+
 // Weight of an element for method 1: its node count over its measure, 1 when the
 // measure is not positive.
 double MeasureWeight(vis_GridFun* g, int e, int n, const int* nodes, double* coords)
@@ -143,6 +234,14 @@ void ToNodes(vis_State* t, vis_State* src, vis_Group* group, vis_GridFun* g)
         seen[j] = 0;
     }
     const bool perNode = src->childtype == 1;
+    const bool fromPoints = src->childtype == 12;
+    PointsToNodes toNodes;
+    double* atNodes = fromPoints ? work.take<double>(static_cast<std::int64_t>(room) * per) : nullptr;
+    if (fromPoints && !atNodes) {
+        t->range = nullptr;
+        Fail(t, kMap, SYS_ERROR_MEMORY, "Malloc work array");
+        return;
+    }
     for (int e = 1; e <= nelem; ++e) {
         if (!vis_GroupIndexFlag(group, e))
             continue;
@@ -174,6 +273,17 @@ void ToNodes(vis_State* t, vis_State* src, vis_Group* group, vis_GridFun* g)
                 continue;
         }
         const double w = method == 1 ? MeasureWeight(g, e, n, nodes, coords) : 1.0;
+        // Integration-point values (first section) become values at the element's nodes.
+        const double* points = set;
+        if (fromPoints) {
+            if (!toNodes.apply(g, e, npoints, n, per, set, atNodes)) {
+                t->range = nullptr;
+                Fail(t, kMap, SYS_ERROR_MEMORY, "Malloc work array");
+                return;
+            }
+            points = atNodes;
+            npoints = n;
+        }
         // Element-node values: the k-th point belongs to the k-th node (first section);
         // element values serve every node.
         for (int k = 0; k < n; ++k) {
@@ -181,7 +291,9 @@ void ToNodes(vis_State* t, vis_State* src, vis_Group* group, vis_GridFun* g)
             if (seen[j] == e)
                 continue;
             seen[j] = e;
-            const double* v = perNode ? (k < npoints ? set + static_cast<std::int64_t>(k) * per : nullptr) : set;
+            const double* v = perNode || fromPoints
+                                  ? (k < npoints ? points + static_cast<std::int64_t>(k) * per : nullptr)
+                                  : set;
             if (!v)
                 continue;
             double* node = values + static_cast<std::int64_t>(j) * per;
@@ -281,7 +393,10 @@ void ToElements(vis_State* t, vis_State* src, vis_Group* group, vis_GridFun* g)
     auto* gathered = work.take<double>(capacity);
     const std::int64_t outRoom = capacity > tValues ? capacity : tValues;
     auto* out = work.take<double>(outRoom);
-    if (!gathered || !out) {
+    const bool fromPoints = src->parenttype == 4 && src->childtype == 12;
+    PointsToNodes toNodes;
+    double* pointValues = fromPoints ? work.take<double>(srcValues > 1 ? srcValues : 1) : nullptr;
+    if (!gathered || !out || (fromPoints && !pointValues)) {
         Fail(t, kMap, SYS_ERROR_MEMORY, "Malloc work array");
         return;
     }
@@ -307,7 +422,27 @@ void ToElements(vis_State* t, vis_State* src, vis_Group* group, vis_GridFun* g)
                 continue;
         }
         int npoints = 0, nsect = 0, per = 0;
-        if (!vis_State_ElemValues(src, kMap, e, n, nodes, gathered, capacity, &npoints, &nsect, &per)) {
+        if (fromPoints) {
+            // The element's integration-point values, section by section, carried to its
+            // nodes.
+            int ndata = 0;
+            vis_StateDataNum(src, e, &ndata, &npoints, &nsect);
+            per = Delivered(src) * src->multiplicity;
+            const std::int64_t set = static_cast<std::int64_t>(npoints) * per;
+            if (ndata > srcValues || static_cast<std::int64_t>(nsect) * n * per > capacity) {
+                t->ierr = SYS_ERROR_VALUE;
+                vsy_ErrorReportf(kMap, SYS_ERROR_VALUE, "Data size, ndat= %d", ndata);
+                return;
+            }
+            vis_StateDatadv(src, 1, &e, pointValues);
+            for (int k = 0; k < nsect; ++k)
+                if (!toNodes.apply(g, e, npoints, n, per, pointValues + k * set,
+                                   gathered + static_cast<std::int64_t>(k) * n * per)) {
+                    Fail(t, kMap, SYS_ERROR_MEMORY, "Malloc work array");
+                    return;
+                }
+            npoints = n;
+        } else if (!vis_State_ElemValues(src, kMap, e, n, nodes, gathered, capacity, &npoints, &nsect, &per)) {
             t->ierr = SYS_ERROR_VALUE;
             return;
         }
@@ -373,12 +508,6 @@ void vis_StateMap(vis_State* target, vis_State* source, vis_Group* group)
     }
     if (t->nvals != Delivered(src) || t->multiplicity != src->multiplicity) {
         Fail(t, kMap, SYS_ERROR_OPERATION, "Non matching derived type");
-        return;
-    }
-    // Integration-point values reach nodes only by extrapolation through the element
-    // library, which the kit does not have yet.
-    if (src->parenttype == 4 && src->childtype == 12) {
-        Fail(t, kMap, SYS_ERROR_OPERATION, "Map from integration points not available");
         return;
     }
     const bool elementSource = src->parenttype == 4;

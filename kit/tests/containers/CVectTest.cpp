@@ -8,6 +8,8 @@
 #include "kit/containers/vsy_CVect.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace c_vect_test {
+
 namespace {
 
 class KitCVectTest : public KitTest
@@ -296,3 +298,5 @@ TEST_F(KitCVectTest, AgreesWithVectorsUnderRandomEdits)
 }
 
 } // namespace
+
+} // namespace c_vect_test

@@ -9,6 +9,8 @@
 #include "kit/containers/vsy_Concat.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace concat_test {
+
 namespace {
 
 class KitConcatTest : public KitTest
@@ -203,3 +205,5 @@ TEST_F(KitConcatTest, BufferRecordFreesWhatItHolds)
 }
 
 } // namespace
+
+} // namespace concat_test

@@ -10,6 +10,8 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace dictionary_test {
+
 namespace {
 
 class KitDictionaryTest : public KitTest
@@ -503,3 +505,5 @@ TEST_F(KitDictionaryTest, AgreesWithStandardMapsUnderRandomEdits)
 }
 
 } // namespace
+
+} // namespace dictionary_test

@@ -3,6 +3,8 @@
 #include "kit/containers/vsy_HeapInd.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace heap_ind_test {
+
 namespace {
 
 class KitHeapIndTest : public KitTest
@@ -56,3 +58,5 @@ TEST_F(KitHeapIndTest, FailedDefLeavesNoArrays)
 }
 
 } // namespace
+
+} // namespace heap_ind_test

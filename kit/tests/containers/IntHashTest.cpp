@@ -13,6 +13,8 @@
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace int_hash_test {
+
 namespace {
 
 class KitIntHashTest : public KitTest
@@ -675,3 +677,5 @@ TEST_F(KitIntHashTest, FailedAllocationsLeakNothing)
 }
 
 } // namespace
+
+} // namespace int_hash_test

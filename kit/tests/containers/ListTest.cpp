@@ -8,6 +8,8 @@
 #include "kit/containers/vsy_List.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace list_test {
+
 namespace {
 
 class KitListTest : public KitTest
@@ -275,3 +277,5 @@ TEST_F(KitListTest, StackPushesPopsAndGrows)
 }
 
 } // namespace
+
+} // namespace list_test

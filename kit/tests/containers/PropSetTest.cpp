@@ -8,6 +8,8 @@
 #include "kit/containers/vsy_PropSet.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace prop_set_test {
+
 namespace {
 
 class KitPropSetTest : public KitTest
@@ -152,3 +154,5 @@ TEST_F(KitPropSetTest, FailedStoresLeaveNoBlockBehind)
 }
 
 } // namespace
+
+} // namespace prop_set_test

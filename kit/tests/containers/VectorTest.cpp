@@ -9,6 +9,8 @@
 #include "kit/containers/vsy_IntVec.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace vector_test {
+
 namespace {
 
 class KitVectorTest : public KitTest
@@ -370,3 +372,5 @@ TEST_F(KitVectorTest, AgreeWithAMapUnderRandomSets)
 }
 
 } // namespace
+
+} // namespace vector_test

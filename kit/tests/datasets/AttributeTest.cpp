@@ -8,6 +8,8 @@
 #include "kit/datasets/vdm_Attribute.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace attribute_test {
+
 namespace {
 
 class KitAttributeTest : public KitTest
@@ -325,3 +327,5 @@ TEST_F(KitAttributeTest, AllocationFailuresAreReported)
 }
 
 } // namespace
+
+} // namespace attribute_test

@@ -12,6 +12,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace data_fun_test {
+
 namespace {
 
 class KitDataFunTest : public KitTest
@@ -301,3 +303,5 @@ TEST_F(KitDataFunTest, CreationFailureIsReported)
 }
 
 } // namespace
+
+} // namespace data_fun_test

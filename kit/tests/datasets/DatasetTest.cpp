@@ -12,6 +12,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace dataset_test {
+
 namespace {
 
 class KitDatasetTest : public KitTest
@@ -650,3 +652,5 @@ TEST(KitNameUtil, DataTypeOfStoredComponents)
 }
 
 } // namespace
+
+} // namespace dataset_test

@@ -25,6 +25,8 @@
 #include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace library_def_test {
+
 namespace {
 
 class KitLibraryDefTest : public KitTest
@@ -606,3 +608,5 @@ TEST_F(KitLibraryDefTest, MemoryLibraryDefinitions)
 }
 
 } // namespace
+
+} // namespace library_def_test

@@ -11,6 +11,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace library_test {
+
 namespace {
 
 class KitLibraryTest : public KitTest
@@ -210,9 +212,13 @@ TEST_F(KitLibraryTest, DefinitionAndAdditionRefusals)
     vdm_LibraryGetNumDataset(lib, &n);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Search("REMESH.L:1"), Indices{});
-    vdm_LibraryDef(lib, std::string(2000, 'p').c_str(), 7);
+    // The name of a file: any path the system takes is kept whole; a longer text is cut.
+    vdm_LibraryDef(lib, std::string(VSY_PATH_BYTES - 1, 'p').c_str(), 7);
     vdm_LibraryInq(lib, name, &type);
-    EXPECT_EQ(std::strlen(name), 1023u);
+    EXPECT_EQ(std::strlen(name), VSY_PATH_BYTES - 1u);
+    vdm_LibraryDef(lib, std::string(VSY_PATH_BYTES + 10, 'p').c_str(), 7);
+    vdm_LibraryInq(lib, name, &type);
+    EXPECT_EQ(std::strlen(name), VSY_PATH_BYTES - 1u);
 
     Add("X.N");
     vdm_Dataset* got = ds;
@@ -466,3 +472,5 @@ TEST_F(KitLibraryTest, AllocationFailuresLeakNothing)
 }
 
 } // namespace
+
+} // namespace library_test

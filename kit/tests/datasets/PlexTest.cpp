@@ -14,6 +14,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace plex_test {
+
 namespace {
 
 // Members are test libraries. The files they can open, with their number of datasets;
@@ -496,3 +498,5 @@ TEST_F(KitPlexTest, AllocationFailuresLeaveNoTrace)
 }
 
 } // namespace
+
+} // namespace plex_test

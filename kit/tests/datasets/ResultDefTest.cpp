@@ -21,6 +21,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace result_def_test {
+
 namespace {
 
 class KitResultDefTest : public KitTest
@@ -455,3 +457,5 @@ TEST_F(KitResultDefTest, SetTablesAndConnectionReports)
 }
 
 } // namespace
+
+} // namespace result_def_test

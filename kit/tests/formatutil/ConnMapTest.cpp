@@ -11,6 +11,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace conn_map_test {
+
 namespace {
 
 class ConnMapTest : public KitTest
@@ -313,3 +315,5 @@ TEST_F(ConnMapTest, BeginFailsWhenMemoryRunsOut)
 }
 
 } // namespace
+
+} // namespace conn_map_test

@@ -8,6 +8,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace elem_data_test {
+
 namespace {
 
 class KitElemDataTest : public KitTest
@@ -147,3 +149,5 @@ TEST_F(KitElemDataTest, CornerValuesSpreadOverTheElement)
 }
 
 } // namespace
+
+} // namespace elem_data_test

@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace model_util_test {
+
 namespace {
 
 class KitDatasetLinkTest : public KitTest
@@ -361,3 +363,5 @@ TEST_F(KitModelUtilTest, CasesFoundOrMadeInTheirTables)
 }
 
 } // namespace
+
+} // namespace model_util_test

@@ -6,6 +6,8 @@
 #include "kit/formatutil/vdm_Cell.h"
 #include "kit/formatutil/vdm_Util.h"
 
+namespace util_test {
+
 namespace {
 
 TEST(KitUtilTest, FaceReversed)
@@ -221,3 +223,5 @@ TEST_F(KitCellTest, FacesThatMakeAPolyhedronAtOnce)
 }
 
 } // namespace
+
+} // namespace util_test

@@ -21,6 +21,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/libraries/MemStreamWriter.h"
 
+namespace mem_lib_test {
+
 namespace {
 
 const int kDates[12] = {1, 2, 2024, 3, 4, 5, 6, 7, 2025, 8, 9, 10};
@@ -690,3 +692,5 @@ TEST_F(KitMemLibTest, AllocationFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace mem_lib_test

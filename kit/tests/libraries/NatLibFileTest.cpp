@@ -18,6 +18,8 @@
 #include "kit/tests/libraries/NatLibImage.h"
 #include "kit/tests/libraries/NatLibTestSupport.h"
 
+namespace nat_lib_file_test {
+
 namespace {
 
 class NatLibFileTest : public KitTest
@@ -379,3 +381,5 @@ TEST_F(NatLibFileTest, TruncatedFilesFailCleanly)
 }
 
 } // namespace
+
+} // namespace nat_lib_file_test

@@ -25,6 +25,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/libraries/NatLibTestSupport.h"
 
+namespace nat_lib_test {
+
 namespace {
 
 class NatLibTest : public KitTest
@@ -633,3 +635,5 @@ TEST(KitDiskLoc, InquiryGivesWhatBeginSet)
 }
 
 } // namespace
+
+} // namespace nat_lib_test

@@ -8,6 +8,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/libraries/NatLibTestSupport.h"
 
+namespace nat_libio_test {
+
 namespace {
 
 class NatLibioTest : public KitTest
@@ -237,3 +239,5 @@ TEST_F(NatLibioTest, OpeningChecksTheMagicAndModes)
 }
 
 } // namespace
+
+} // namespace nat_libio_test

@@ -33,6 +33,8 @@
 #include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace dataset_read_model_test {
+
 namespace {
 
 // A model held in kit objects: two hexahedra on twelve nodes, a quadrilateral shell on the
@@ -687,3 +689,5 @@ TEST_F(DatasetReadModelTest, ServedModelLoadsBackThroughTheLibraryManager)
 }
 
 } // namespace
+
+} // namespace dataset_read_model_test

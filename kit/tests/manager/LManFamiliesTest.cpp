@@ -36,6 +36,8 @@
 #include "kit/tests/manager/LManModelFixture.h"
 #include "kit/tests/model/objects/PropStreams.h"
 
+namespace l_man_families_test {
+
 namespace {
 
 class LManFamiliesTest : public LManModelFixture
@@ -565,3 +567,5 @@ TEST_F(LManFamiliesTest, LoadersReportUnderTheirOwnNames)
 }
 
 } // namespace
+
+} // namespace l_man_families_test

@@ -9,6 +9,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace l_man_internal_test {
+
 namespace {
 
 class LManInternalTest : public KitTest
@@ -106,3 +108,5 @@ TEST_F(LManInternalTest, FindsAndReadsWhole)
 }
 
 } // namespace
+
+} // namespace l_man_internal_test

@@ -25,6 +25,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/manager/LManModelFixture.h"
 
+namespace l_man_model_test {
+
 namespace {
 
 class LManModelTest : public LManModelFixture
@@ -480,3 +482,5 @@ TEST_F(LManModelTest, ShortGlobalPropertyStreamFailsInTheProperty)
 }
 
 } // namespace
+
+} // namespace l_man_model_test

@@ -36,6 +36,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/manager/LManModelFixture.h"
 
+namespace l_man_save_test {
+
 namespace {
 
 // A writable library behind an interface object: memory (55) or a native file (1).
@@ -1191,3 +1193,5 @@ TEST_F(LManSaveTest, ElementNodeStatesWithSectionsLayersAndSystems)
 }
 
 } // namespace
+
+} // namespace l_man_save_test

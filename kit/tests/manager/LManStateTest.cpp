@@ -30,6 +30,8 @@
 #include "kit/tests/KitTestModel.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace l_man_state_test {
+
 namespace {
 
 class LManStateTest : public KitTest
@@ -877,3 +879,5 @@ TEST_F(LManStateTest, EveryAllocationFailureLeavesNothingBehind)
 }
 
 } // namespace
+
+} // namespace l_man_state_test

@@ -4,6 +4,8 @@
 #include "kit/manager/vdm_LMan.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace l_man_test {
+
 namespace {
 
 class LManTest : public KitTest
@@ -45,3 +47,5 @@ TEST_F(LManTest, ParametersDefaultAndCheck)
 }
 
 } // namespace
+
+} // namespace l_man_test

@@ -8,6 +8,8 @@
 #include "kit/maths/vsy_Frame.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace c_sys_test {
+
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -455,3 +457,5 @@ TEST_F(KitCSysTest, OrientationFromPointsAxesAndRotation)
 }
 
 } // namespace
+
+} // namespace c_sys_test

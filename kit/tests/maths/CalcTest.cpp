@@ -8,6 +8,8 @@
 #include "kit/maths/vsy_Calc.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace calc_test {
+
 namespace {
 
 class KitCalcTest : public KitTest
@@ -389,3 +391,5 @@ TEST_F(KitCalcTest, AllocationFailuresAreReportedAndLeakNothing)
 }
 
 } // namespace
+
+} // namespace calc_test

@@ -9,6 +9,8 @@
 #include "kit/maths/vsy_Frame.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace frame_test {
+
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -627,3 +629,5 @@ TEST(KitFrame, NearestOrthonormalMatrix)
 }
 
 } // namespace
+
+} // namespace frame_test

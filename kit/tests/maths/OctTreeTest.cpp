@@ -8,6 +8,8 @@
 #include "kit/maths/vsy_OctTree.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace oct_tree_test {
+
 namespace {
 
 class KitOctTreeTest : public KitTest
@@ -273,3 +275,5 @@ TEST_F(KitOctTreeTest, CellBlocksAreSizedIn64BitsAndRefusedWhenUnavailable)
 }
 
 } // namespace
+
+} // namespace oct_tree_test

@@ -8,6 +8,8 @@
 #include "kit/maths/vsy_Tensor.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace tensor_test {
+
 namespace {
 
 double Det3(const double* m)
@@ -354,3 +356,5 @@ TEST(KitTensor, PackedSymmetricFactorAndSolve)
 }
 
 } // namespace
+
+} // namespace tensor_test

@@ -5,6 +5,8 @@
 
 #include "kit/system/vsy_EnumName.h"
 
+namespace enum_name_test {
+
 namespace {
 
 // Number of names of a class, counted from its first index until the first null.
@@ -85,3 +87,5 @@ TEST(KitEnumNameTest, SpecialClasses)
 }
 
 } // namespace
+
+} // namespace enum_name_test

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_File.h"
 #include "kit/tests/KitTestSupport.h"
+
+namespace error_test {
 
 namespace {
 
@@ -89,10 +92,17 @@ TEST_F(KitErrorTest, ReportsReachTheHandlerInForceOnce)
     expectReport(nullptr, 0, "");
     vsy_ErrorReportf("vsy_X", SYS_ERROR_VALUE, "x= %g, name= %s", 0.5, "abc");
     expectReport("vsy_X", SYS_ERROR_VALUE, "x= 0.5, name= abc");
-    const std::string longText(3000, 'a');
+    // A text holds the longest path the system takes whole, with room around it; beyond that
+    // it is cut.
+    const std::string path(VSY_PATH_BYTES - 1, 'p');
+    vsy_ErrorReportf("vsy_X", SYS_ERROR_VALUE, "Cannot read the file, filename= %s", path.c_str());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].detail, "Cannot read the file, filename= " + path);
+    clearReports();
+    const std::string longText(VSY_PATH_BYTES + 3000, 'a');
     vsy_ErrorReportf("vsy_X", SYS_ERROR_VALUE, "%s", longText.c_str());
     ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].detail, longText.substr(0, 1023));
+    EXPECT_EQ(reports()[0].detail, longText.substr(0, VSY_PATH_BYTES + 1023));
     clearReports();
 
     // Another handler replaces the capturing one; null brings the printer back.
@@ -245,3 +255,5 @@ TEST_F(KitErrorTest, FailureInjectionVisitsEveryAllocation)
 }
 
 } // namespace
+
+} // namespace error_test

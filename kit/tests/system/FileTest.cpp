@@ -13,6 +13,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "platform/os/qpFileInfo.h"
 
+namespace file_test {
+
 namespace {
 
 class KitFileTest : public KitTest
@@ -271,3 +273,5 @@ TEST(KitFPControl, RoundingMasksAndDenormalsFollowTheWord)
 }
 
 } // namespace
+
+} // namespace file_test

@@ -6,6 +6,8 @@
 
 #include "kit/system/vis_Format.h"
 
+namespace format_test {
+
 namespace {
 
 // Every text is written into a buffer of the documented size followed by guard bytes that
@@ -150,3 +152,5 @@ TEST(KitFormat, CombinedForm)
 }
 
 } // namespace
+
+} // namespace format_test

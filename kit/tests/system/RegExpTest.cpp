@@ -5,6 +5,8 @@
 #include "kit/system/vsy_RegExp.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace reg_exp_test {
+
 namespace {
 
 class KitRegExpTest : public KitTest
@@ -229,3 +231,5 @@ TEST_F(KitRegExpTest, CreationFailureIsReported)
 }
 
 } // namespace
+
+} // namespace reg_exp_test

@@ -11,6 +11,8 @@
 #include "kit/system/vsy_System.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace system_test {
+
 namespace {
 
 class KitSystemTest : public KitTest
@@ -397,3 +399,5 @@ TEST_F(KitSystemTest, DigitCodesFlagsAndMasks)
 }
 
 } // namespace
+
+} // namespace system_test

@@ -9,6 +9,8 @@
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
 
+namespace text_test {
+
 namespace {
 
 struct NumberCase
@@ -321,3 +323,5 @@ TEST(KitText, Paths)
 }
 
 } // namespace
+
+} // namespace text_test

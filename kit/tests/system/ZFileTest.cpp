@@ -10,6 +10,8 @@
 #include "kit/system/vsy_ZFile.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace z_file_test {
+
 namespace {
 
 std::vector<unsigned char> FileBytes(const std::string& path)
@@ -245,3 +247,5 @@ TEST_F(KitZFileTest, CreationFailure)
 }
 
 } // namespace
+
+} // namespace z_file_test

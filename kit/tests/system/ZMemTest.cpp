@@ -9,6 +9,8 @@
 #include "kit/system/vsy_ZMem.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace z_mem_test {
+
 namespace {
 
 // n bytes that compress, but not to nothing.
@@ -177,3 +179,5 @@ TEST_F(KitZMemTest, MemoryGoesThroughTheKitHooks)
 }
 
 } // namespace
+
+} // namespace z_mem_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace h3d_reader_test {
+
 namespace {
 
 std::vector<std::string> g_messages;
@@ -178,3 +180,5 @@ TEST_F(H3DReader, TheDocumentedExampleOpens)
 }
 
 } // namespace
+
+} // namespace h3d_reader_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace odb_api_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -1304,3 +1306,5 @@ TEST_F(OdbApi, TheFormatDescriptionsExampleReads)
 }
 
 } // namespace
+
+} // namespace odb_api_tests

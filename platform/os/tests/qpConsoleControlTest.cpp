@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace qp_console_control_test {
+
 namespace {
 
 bool interruptHandler(int eventCode)
@@ -127,3 +129,5 @@ TEST(QpConsoleControl, RegistrationLimits)
 }
 
 } // namespace
+
+} // namespace qp_console_control_test

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace qp_file_names_test {
+
 namespace {
 
 struct RoundTripCase
@@ -78,3 +80,5 @@ TEST(QpFileNames, AccessAndSameFile)
 }
 
 } // namespace
+
+} // namespace qp_file_names_test

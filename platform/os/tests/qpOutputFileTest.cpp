@@ -12,6 +12,8 @@
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
 
+namespace qp_output_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -191,3 +193,5 @@ TEST(InputFile, OnlyRegularFilesOpenForReadingAndNothingBlocks)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
 }
+
+} // namespace qp_output_file_test

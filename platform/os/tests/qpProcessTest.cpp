@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qp_process_test {
+
 // The huge-page advice is a hint only: whatever block it is given (null, tiny, unaligned,
 // already written), the memory stays exactly as it was and stays usable.
 TEST(HugePages, AdviceLeavesEveryBlockAsItWas)
@@ -53,3 +55,5 @@ TEST(HugePages, AdviceOnlyWhereItCannotStall)
     for (const auto& c : cases)
         EXPECT_EQ(qplatform::hugePageAdviceWithoutStalls(c.setting), c.advised) << (c.setting ? c.setting : "null");
 }
+
+} // namespace qp_process_test

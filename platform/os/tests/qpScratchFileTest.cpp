@@ -8,6 +8,8 @@
 
 #include "platform/os/qpScratchFile.h"
 
+namespace qp_scratch_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,3 +74,5 @@ TEST_F(ScratchFileTest, FilesAreNewPrivateAndNamedAfterTheHint)
 }
 
 } // namespace
+
+} // namespace qp_scratch_file_test

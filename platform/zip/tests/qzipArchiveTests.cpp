@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace qzip_archive_tests {
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
@@ -1015,3 +1017,5 @@ TEST(QzipArchive, RandomDamageNeverBreaksTheReader)
   EXPECT_GT(opened, 0);
   EXPECT_GT(extracted, 0);
 }
+
+} // namespace qzip_archive_tests

@@ -37,12 +37,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 struct vsy_Dictionary;
 
 enum {
     VDM_ABAINP_LINE = 256,      // line buffer: 255 characters and the terminator
     VDM_ABAINP_TEXT = 256,      // field text, parameter name and keyword buffers
-    VDM_ABAINP_PATH = 1024,     // file names
+    VDM_ABAINP_PATH = VSY_PATH_BYTES, // file names
     VDM_ABAINP_MAXFIELDS = 128, // fields, parameters or tokens of one logical line
     VDM_ABAINP_MAXDEPTH = 64,   // nested includes
     VDM_ABAINP_PARAMTEXT = 260  // text of a parameter: 259 characters and the terminator

@@ -27,6 +27,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ABALibio;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -71,7 +73,7 @@ enum {
 };
 
 enum {
-    VDM_ABALIB_FILENAME = 1024, // bytes of the stored file name, with its terminator
+    VDM_ABALIB_FILENAME = VSY_PATH_BYTES, // bytes of the stored file name, with its terminator
     VDM_ABALIB_PROGRESS = 260,  // bytes of the progress text, with its terminator
     VDM_ABALIB_NUMDOF = 30      // active degree-of-freedom flags
 };

@@ -9,6 +9,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace aba_var_test {
+
 namespace {
 
 class ABAVarTest : public KitTest
@@ -188,3 +190,5 @@ TEST_F(ABAVarTest, OutOfMemory)
 }
 
 } // namespace
+
+} // namespace aba_var_test

@@ -203,6 +203,7 @@ void ClearModel(vdm_ANSFil* fil, bool end)
     }
     EndObject(fil->nodesel, vis_GroupEnd);
     EndObject(fil->elemsel, vis_GroupEnd);
+    fil->nodeselmade = fil->elemselmade = 0;
     fil->numrcases = fil->numlcases = 0;
     fil->currcase = nullptr;
     fil->curlcase = nullptr;

@@ -30,6 +30,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ANSFilio;
 struct vdm_ANSNumbers;
 struct vdm_DataFun;
@@ -73,7 +75,7 @@ enum {
 };
 
 enum {
-    VDM_ANSFIL_PATH = 1036,    // file name kept for a deferred open: 1,035 characters
+    VDM_ANSFIL_PATH = VSY_PATH_BYTES, // file name kept for a deferred open
     VDM_ANSFIL_PROGRESS = 256, // bytes of the progress text (vdm_ANSFilGetString type 2)
     VDM_ANSFIL_TITLE = 81,
     VDM_ANSFIL_KEYWORD = 256,
@@ -201,6 +203,9 @@ struct vdm_ANSFil
     // names (entries 1 .. 8) from the element kinds.
     vis_Group* nodesel;
     vis_Group* elemsel;
+    // Set once a selection command chose nodes or elements (also when it chose none): until
+    // then a command that takes the selection takes every entity.
+    int nodeselmade, elemselmade;
     vsy_HashTable* rcases;
     vsy_HashTable* lcases;
     int numrcases, numlcases;

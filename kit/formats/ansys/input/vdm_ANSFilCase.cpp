@@ -59,15 +59,13 @@ vis_Group* Selection(vdm_ANSFil* fil, bool nodes)
     return group;
 }
 
-bool AnySelected(vis_Group* group, int count)
+// Whether a selection command chose the nodes or elements. Before the first one, a command
+// that takes the selection takes every entity (a deck that never selects, as HyperMesh writes
+// CM right after its elements, names them all); after one, it takes what was chosen, which
+// may be nothing.
+bool SelectionMade(const vdm_ANSFil* fil, bool nodes)
 {
-    for (int k = 1; k <= count; ++k) {
-        int v = 0;
-        vis_GroupGetIndex(group, k, &v);
-        if (v)
-            return true;
-    }
-    return false;
+    return (nodes ? fil->nodeselmade : fil->elemselmade) != 0;
 }
 
 // Calls take(index) for the entities of an id range first .. last in steps of step, walking
@@ -110,10 +108,10 @@ template <typename Take> void EntitySet(vdm_ANSFil* fil, bool nodes, int end, bo
             vis_Group* group = Selection(fil, nodes);
             if (!group)
                 return;
-            const bool any = AnySelected(group, count);
+            const bool made = SelectionMade(fil, nodes);
             for (int k = 1; k <= count; ++k) {
                 int v = 1;
-                if (any)
+                if (made)
                     vis_GroupGetIndex(group, k, &v);
                 if (v)
                     take(k);
@@ -271,15 +269,26 @@ void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes)
     vdm_ANSFilioFieldText(fil->io, 2, item);
     if (item[0] == '\0')
         std::strcpy(item, nodes ? "NODE" : "ELEM");
+    // Before the first selection command every entity counts as selected: the first one
+    // starts from all of them.
+    int& made = nodes ? fil->nodeselmade : fil->elemselmade;
+    auto start = [&]() {
+        if (!made)
+            vis_GroupAll(group);
+        made = 1;
+    };
     if (std::strcmp(type, "ALL") == 0) {
+        start();
         vis_GroupAll(group);
         return;
     }
     if (std::strcmp(type, "NONE") == 0) {
+        start();
         vis_GroupClear(group);
         return;
     }
     if (std::strcmp(type, "INVE") == 0) {
+        start();
         for (int k = 1; k <= count; ++k) {
             int v = 0;
             vis_GroupGetIndex(group, k, &v);
@@ -310,6 +319,7 @@ void vdm_ANSFil_SEL(vdm_ANSFil* fil, bool nodes)
             return;
         }
     }
+    start();
     if (type[0] == 'S' || type[0] == 'R')
         vis_GroupClear(group);
     const int flag = add ? 1 : 0;
@@ -354,10 +364,10 @@ void vdm_ANSFil_CM(vdm_ANSFil* fil)
     vis_IdTran* comp = vdm_ANSFil_Component(fil, name, nodes);
     if (!comp)
         return;
-    // Nothing selected stands for everything, as for "ALL": a file that never selects
-    // (HyperMesh writes CM right after its elements) names every entity.
+    // Before any selection command the selection is every entity; a selection that chose
+    // nothing gives an empty component.
     const int count = nodes ? fil->numnodes : fil->numelems;
-    if (!AnySelected(group, count)) {
+    if (!SelectionMade(fil, nodes)) {
         vis_IdTranDef(comp, count);
         for (int k = 1; k <= count; ++k)
             vis_IdTranSetId(comp, k, k);
@@ -372,6 +382,7 @@ void vdm_ANSFil_CM(vdm_ANSFil* fil)
 
 void vdm_ANSFil_ClearSelections(vdm_ANSFil* fil)
 {
+    fil->nodeselmade = fil->elemselmade = 0;
     if (fil->nodesel)
         vis_GroupClear(fil->nodesel);
     if (fil->elemsel)

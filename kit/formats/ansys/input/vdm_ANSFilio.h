@@ -28,11 +28,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 struct vsy_Dictionary;
 
 enum {
     VDM_ANSFILIO_LINE = 640,      // characters of one line piece
-    VDM_ANSFILIO_PATH = 1024,     // file name buffer
+    VDM_ANSFILIO_PATH = VSY_PATH_BYTES, // file name buffer
     VDM_ANSFILIO_MAXFIELDS = 128, // fields of one record
     VDM_ANSFILIO_FIELD = 256,     // field text buffer: 255 characters
     VDM_ANSFILIO_MAXFORMAT = 257, // entries of a format line

@@ -16,6 +16,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_LCase.h"
 
+namespace cgns_boundary_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -294,3 +296,5 @@ TEST_F(CgnsBoundaryTest, ConditionsOnElementsThatAreNoBoundaryElementsGiveNoSet)
 }
 
 } // namespace
+
+} // namespace cgns_boundary_test

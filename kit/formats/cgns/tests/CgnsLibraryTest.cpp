@@ -15,6 +15,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace cgns_library_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -105,11 +107,12 @@ TEST_F(CgnsLibraryTest, SlotsAndTheirFailures)
 
 TEST_F(CgnsLibraryTest, FilesTheCgnsLibraryRefusesFailWithItsText)
 {
+    // A file that is not there is refused before the CGNS library is asked.
     const std::string missing = path("missing.cgns");
     EXPECT_EQ(open(missing), SYS_ERROR_FILE);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].name, "vdm_CGNSVLibOpen");
-    EXPECT_EQ(reports()[0].detail.rfind("filename= " + missing + "\nCGNS Error: ", 0), 0u) << reports()[0].detail;
+    EXPECT_EQ(reports()[0].detail, "filename= " + missing + "\nCannot open the file: no such file or directory");
     clearReports();
     EXPECT_EQ(m_lib->opentype, 0);
 
@@ -320,6 +323,7 @@ TEST_F(CgnsLibraryTest, WriteStatusCreatesTheFileAndReadsNothing)
 
 TEST_F(CgnsLibraryTest, MemoryFailuresEndTheOpenCleanly)
 {
+    const OpenInProcess here;
     const std::string file = oneBlock();
     // A first open makes what the kit keeps for the whole process.
     ASSERT_EQ(open(file), 0);
@@ -337,3 +341,5 @@ TEST_F(CgnsLibraryTest, MemoryFailuresEndTheOpenCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_library_test

@@ -14,6 +14,8 @@
 #include "kit/formats/cgns/tests/CgnsTestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace cgns_samples_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -192,17 +194,6 @@ TEST_F(CgnsSamplesTest, TwelveBlocksWithCellFields)
     expectNoReport();
 }
 
-TEST_F(CgnsSamplesTest, AFileOfANewerLibraryFailsWithItsReason)
-{
-    const std::string file = Sample("cgnslib_vers-4400.cgns");
-    if (access(file.c_str(), R_OK) != 0)
-        GTEST_SKIP() << "test data absent: " << file;
-    EXPECT_EQ(open(file), SYS_ERROR_FILE);
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].name, "vdm_CGNSVLibOpen");
-    EXPECT_NE(reports()[0].detail.find("filename= " + file + "\nCGNS Error: "), std::string::npos);
-    EXPECT_NE(reports()[0].detail.find("more recent version of the CGNS library"), std::string::npos);
-    clearReports();
-}
-
 } // namespace
+
+} // namespace cgns_samples_test

@@ -15,6 +15,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_Units.h"
 
+namespace cgns_scan_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -345,3 +347,5 @@ TEST_F(CgnsScanTest, UnitsDescriptiveAndIterationData)
 }
 
 } // namespace
+
+} // namespace cgns_scan_test

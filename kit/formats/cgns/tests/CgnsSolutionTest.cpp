@@ -13,6 +13,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 
+namespace cgns_solution_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -402,6 +404,7 @@ TEST_F(CgnsSolutionTest, ACfdPlusPlusSolutionIsTheFirstStep)
 
 TEST_F(CgnsSolutionTest, MemoryFailuresWhileResultsAreListedOrReadEndCleanly)
 {
+    const OpenInProcess here;
     {
         Writer w(path("memory.cgns"));
         const int B = w.base("Base");
@@ -444,3 +447,5 @@ TEST_F(CgnsSolutionTest, MemoryFailuresWhileResultsAreListedOrReadEndCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_solution_test

@@ -3,6 +3,8 @@
 // list of result datasets.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cgnslib.h>
 
 #include <string>
@@ -12,6 +14,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/formats/cgns/vdm_CGNSVLibSource.h"
 #include "kit/tests/KitTestSupport.h"
+
+namespace cgns_table_test {
 
 namespace {
 
@@ -206,4 +210,28 @@ TEST(CgnsTables, FieldNamesAsTheirTableGivesThem)
     EXPECT_EQ(vdm_CGNSVLibFieldRowAt(36), nullptr);
 }
 
+// The node labels the CGNS library of version 3.4 knows: 80, in byte order; the labels of data
+// nodes known by their type text are among them, labels of later versions are not.
+TEST(CgnsTables, NodeLabelsOfVersion34)
+{
+    int n = 0;
+    while (vdm_CGNSVLib_LabelAt(n))
+        ++n;
+    EXPECT_EQ(n, VDM_CGNSVLIB_NUMLABELS);
+    EXPECT_EQ(n, 80);
+    for (int k = 1; k < n; ++k)
+        EXPECT_LT(std::strcmp(vdm_CGNSVLib_LabelAt(k - 1), vdm_CGNSVLib_LabelAt(k)), 0) << k;
+    EXPECT_STREQ(vdm_CGNSVLib_LabelAt(0), "\"int\"");
+    EXPECT_STREQ(vdm_CGNSVLib_LabelAt(79), "Zone_t");
+    for (const char* label : {"CGNSBase_t", "Zone_t", "Elements_t", "FlowSolution_t", "ZoneSubRegion_t",
+                              "UserDefinedData_t", "\"int[IndexDimension]\""})
+        EXPECT_TRUE(vdm_CGNSVLib_LabelKnown(label)) << label;
+    for (const char* label : {"ParticleZone_t", "zone_t", "", "Zone_t "})
+        EXPECT_FALSE(vdm_CGNSVLib_LabelKnown(label)) << label;
+    EXPECT_FALSE(vdm_CGNSVLib_LabelKnown(nullptr));
+    EXPECT_EQ(vdm_CGNSVLib_LabelAt(80), nullptr);
+}
+
 } // namespace
+
+} // namespace cgns_table_test

@@ -6,9 +6,20 @@
 #include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_Dataset.h"
 #include "kit/datasets/vdm_Library.h"
+#include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/model/connect/vis_Connect.h"
 
 namespace cgnstest {
+
+OpenInProcess::OpenInProcess() : before(vdm_CGNSVLib_IsolateOpen)
+{
+    vdm_CGNSVLib_IsolateOpen = 0;
+}
+
+OpenInProcess::~OpenInProcess()
+{
+    vdm_CGNSVLib_IsolateOpen = before;
+}
 
 Writer::Writer(const std::string& path, int fileType)
 {

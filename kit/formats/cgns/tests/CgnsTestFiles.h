@@ -75,6 +75,16 @@ private:
     void check(int rc, const char* what);
 };
 
+// While it lives, the library opens node trees in this process instead of a child process of
+// their own: for the tests that open a file once per allocation they fail, which test the
+// library's failure paths, not the child.
+struct OpenInProcess
+{
+    OpenInProcess();
+    ~OpenInProcess();
+    int before;
+};
+
 // The fixture: the library in an interface object, a folder of the test's own.
 class CgnsLibFixture : public KitTest
 {

@@ -26,6 +26,8 @@
 #include "kit/model/state/vis_RProp.h"
 #include "kit/model/state/vis_State.h"
 
+namespace cgns_writer_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -164,7 +166,7 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     ASSERT_EQ(nbocos, 1);
     const Boco wall = boco(fn, 1);
     EXPECT_EQ(wall.type, BCWall);
-    EXPECT_EQ(wall.name, "block-BCWall");
+    EXPECT_EQ(wall.name, "block-wall"); // the part and the kit's name of the zone type
     EXPECT_EQ(wall.set, PointList); // the CGNS library keeps element lists as point lists at face centres
     EXPECT_EQ(wall.points, 1);
     ASSERT_EQ(cg_goto(fn, 1, "end"), CG_OK);
@@ -195,6 +197,43 @@ TEST_F(CgnsWriterTest, AModelWithAWallFaceAndAPolygonReadsBack)
     EXPECT_EQ(ints("SET.ELEM.T:1"), (std::vector<int>{1}));
     for (int n : {1, 6, 12})
         EXPECT_EQ(coords(n), (Point{double((n - 1) % 3), double((n - 1) / 3 % 2), double((n - 1) / 6)}));
+}
+
+// A boundary condition is named by its part and the kit's name of its elements' zone type, not
+// by its BCType: a "surf" face is a BCWall named block-surf. A zone type the kit has no name for
+// is written as its number.
+TEST_F(CgnsWriterTest, BoundaryConditionsAreNamedByPartAndZoneType)
+{
+    struct Case
+    {
+        int zonetype;
+        BCType_t type;
+        const char* name;
+    };
+    const Case cases[] = {{3, BCWall, "block-wall"},
+                          {6, BCWall, "block-surf"},
+                          {10, BCInflow, "block-velocity-inlet"},
+                          {33, BCWallViscousIsothermal, "block-wall-viscous-isothermal"},
+                          {60, BCTypeNull, "block-60"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        vis_Connect* c = TwoHexes();
+        vis_ConnectSetElemAssoc(c, kSpec, 3, k.zonetype);
+        vis_Model* model = vis_ModelBegin();
+        vis_ModelSetObjectBorrowed(model, 2080, c);
+        ASSERT_EQ(write(model, path("named.cgns")), 0);
+        vis_ModelEnd(model);
+        vis_ConnectEnd(c);
+        int fn = 0;
+        ASSERT_EQ(cg_open(path("named.cgns").c_str(), CG_MODE_READ, &fn), CG_OK);
+        int nbocos = 0;
+        cg_nbocos(fn, 1, 1, &nbocos);
+        ASSERT_EQ(nbocos, 1);
+        const Boco bc = boco(fn, 1);
+        EXPECT_EQ(bc.name, k.name);
+        EXPECT_EQ(bc.type, k.type);
+        cg_close(fn);
+    }
 }
 
 TEST_F(CgnsWriterTest, TwoStatesOfAVectorBecomeTwoSolutionsWithTimes)
@@ -747,3 +786,5 @@ TEST_F(CgnsWriterTest, RefusalsOfTheWriter)
 }
 
 } // namespace
+
+} // namespace cgns_writer_test

@@ -14,6 +14,8 @@
 #include "kit/formats/cgns/vdm_CGNSVLibInternal.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace cgns_zone_test {
+
 namespace {
 
 using namespace cgnstest;
@@ -370,6 +372,7 @@ TEST_F(CgnsZoneTest, MemoryFailuresInEveryKindOfZoneEndTheOpenCleanly)
         const int other = w.base("Other");
         w.block(other, "C", 2, 2, 2, {0, 0, 0});
     }
+    const OpenInProcess here;
     for (int options : {0, VDM_CGNSVLIB_OPT_KEEPINTERFACES | VDM_CGNSVLIB_OPT_DOUBLE}) {
         ASSERT_EQ(open(path("all.cgns"), options), 0);
         close();
@@ -386,3 +389,5 @@ TEST_F(CgnsZoneTest, MemoryFailuresInEveryKindOfZoneEndTheOpenCleanly)
 }
 
 } // namespace
+
+} // namespace cgns_zone_test

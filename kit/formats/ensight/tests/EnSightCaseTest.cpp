@@ -14,6 +14,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Text.h"
 
+namespace en_sight_case_test {
+
 namespace {
 
 class EnSightCaseTest : public EnSightLibFixture
@@ -664,3 +666,5 @@ TEST_F(EnSightSampleCaseTest, SampleFeatures)
 }
 
 } // namespace
+
+} // namespace en_sight_case_test

@@ -17,6 +17,8 @@
 #include "kit/formats/ensight/tests/EnSightTestFiles.h"
 #include "kit/formats/ensight/vdm_EnSightLibInternal.h"
 
+namespace en_sight_dataset_test {
+
 namespace {
 
 using enstest::DataFile;
@@ -617,3 +619,5 @@ TEST_F(EnSightDatasetTest, FailuresOfTheDirectoryAndOfReading)
 }
 
 } // namespace
+
+} // namespace en_sight_dataset_test

@@ -11,6 +11,8 @@
 #include "kit/formats/ensight/tests/EnSightTestFiles.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace en_sight_geometry_test {
+
 namespace {
 
 using enstest::Encoding;
@@ -466,3 +468,5 @@ TEST_F(EnSightGeometryTest, RefusedFilesAndHostileCounts)
 }
 
 } // namespace
+
+} // namespace en_sight_geometry_test

@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/tests/KitTestLibrary.h"
 
+namespace en_sight_library_test {
+
 namespace {
 
 const char* const kCase = "FORMAT\ntype: ensight gold\nGEOMETRY\nmodel: 1 model.geo***\n"
@@ -456,3 +458,5 @@ TEST_F(EnSightLibraryTest, AllocationFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace en_sight_library_test

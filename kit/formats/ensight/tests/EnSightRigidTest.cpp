@@ -13,6 +13,8 @@
 #include "kit/formats/ensight/vdm_EnSightLibInternal.h"
 #include "kit/system/vsy_Error.h"
 
+namespace en_sight_rigid_test {
+
 namespace {
 
 using namespace enstest;
@@ -230,3 +232,5 @@ TEST_F(EnSightRigidTest, RotationAnglesInDegrees)
 }
 
 } // namespace
+
+} // namespace en_sight_rigid_test

@@ -15,6 +15,8 @@
 #include "kit/formats/ensight/vdm_EnSightStream.h"
 #include "kit/system/vsy_File.h"
 
+namespace en_sight_stream_test {
+
 namespace {
 
 using enstest::DataFile;
@@ -643,3 +645,5 @@ TEST_F(EnSightStreamTest, SampleAsciiGeometryFilesReadAsTheirLinesSay)
 }
 
 } // namespace
+
+} // namespace en_sight_stream_test

@@ -24,6 +24,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/writers/tests/WriterRoundTrip.h"
 
+namespace en_sight_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -795,3 +797,5 @@ TEST_F(EnSightWriterTest, FailuresAndAFullDisk)
     }
     KitTestEndModel(model);
 }
+
+} // namespace en_sight_writer_test

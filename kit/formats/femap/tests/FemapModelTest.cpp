@@ -17,6 +17,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace femap_model_test {
+
 namespace {
 
 using neutest::Neu;
@@ -390,3 +392,5 @@ TEST_F(FemapModel, AppendedFilesGoThroughTheMultiplexer)
 }
 
 } // namespace
+
+} // namespace femap_model_test

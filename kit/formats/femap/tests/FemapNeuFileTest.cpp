@@ -9,6 +9,8 @@
 #include "kit/formats/femap/vdm_FEMAPTables.h"
 #include "kit/formats/femap/vdm_NeuFile.h"
 
+namespace femap_neu_file_test {
+
 namespace {
 
 class FemapNeuFile : public FemapLibFixture
@@ -219,3 +221,5 @@ TEST(FemapTables, RowCountsAndSampleRows)
 }
 
 } // namespace
+
+} // namespace femap_neu_file_test

@@ -15,6 +15,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/femap/tests/FemapTestFiles.h"
 
+namespace femap_result_test {
+
 namespace {
 
 using neutest::Neu;
@@ -364,3 +366,5 @@ TEST_F(FemapResults, FailedAllocationsLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace femap_result_test

@@ -14,6 +14,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace femap_samples_test {
+
 namespace {
 
 // The blocks of a neutral file as the test reads them: id and lines.
@@ -202,3 +204,5 @@ TEST_F(FemapSamples, ResultOnlyFilesHoldNoModel)
 }
 
 } // namespace
+
+} // namespace femap_samples_test

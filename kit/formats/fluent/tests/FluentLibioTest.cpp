@@ -12,6 +12,8 @@
 #include "kit/formats/fluent/vdm_FLUENTLibio.h"
 #include "kit/system/vsy_Error.h"
 
+namespace fluent_libio_test {
+
 namespace {
 
 class FluentLibio : public KitTest
@@ -471,3 +473,5 @@ TEST_F(FluentLibio, PositionRecord)
 }
 
 } // namespace
+
+} // namespace fluent_libio_test

@@ -29,6 +29,8 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/system/vsy_Error.h"
 
+namespace fluent_library_test {
+
 namespace {
 
 using fluenttest::Block;
@@ -721,3 +723,5 @@ TEST_F(FluentLibrary, AppendedDataFilesAreMembers)
 }
 
 } // namespace
+
+} // namespace fluent_library_test

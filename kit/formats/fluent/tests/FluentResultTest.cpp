@@ -16,6 +16,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/system/vsy_Error.h"
 
+namespace fluent_result_test {
+
 namespace {
 
 using fluenttest::Block;
@@ -428,3 +430,5 @@ TEST_F(FluentResults, CylinderCaseWithItsDataFile)
 }
 
 } // namespace
+
+} // namespace fluent_result_test

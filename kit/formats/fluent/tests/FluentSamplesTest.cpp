@@ -14,6 +14,8 @@
 #include "kit/formats/fluent/tests/FluentTestFiles.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace fluent_samples_test {
+
 namespace {
 
 using fluentsections::Parse;
@@ -117,3 +119,5 @@ TEST_F(FluentSamples, RealFilesHoldTheMeshesTheirSectionsDescribe)
 }
 
 } // namespace
+
+} // namespace fluent_samples_test

@@ -18,6 +18,8 @@
 #include "kit/model/state/vis_State.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace fluent_write_test {
+
 namespace {
 
 class FluentWriteTest : public FluentLibFixture
@@ -156,3 +158,5 @@ TEST_F(FluentWriteTest, StatesBecomeDataFilesByTheirIdentifiers)
 }
 
 } // namespace
+
+} // namespace fluent_write_test

@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/formats/h3d/tests/H3DFixture.h"
 
+namespace h3_d_library_test {
+
 namespace {
 
 class H3DLibrary : public H3DLibTest
@@ -396,3 +398,5 @@ TEST_F(H3DLibrary, ConfigurationTableRows)
 }
 
 } // namespace
+
+} // namespace h3_d_library_test

@@ -16,6 +16,8 @@
 #include "kit/formats/h3d/vdm_H3DLib.h"
 #include "kit/formats/h3d/tests/H3DFixture.h"
 
+namespace h3_d_result_test {
+
 namespace {
 
 class H3DResults : public H3DLibTest
@@ -470,6 +472,30 @@ TEST_F(H3DResults, ResultsInLocalSystemsLinkTheirSystems)
     EXPECT_EQ(takeReports(), "vdm_H3DLibReadDataset|8|Changing coordinate system in layers not supported\n");
 }
 
+// Element results in local systems name a system dataset of their own, one id per element
+// as the data give it (element 7 in system 5), so that a reader can turn them.
+TEST_F(H3DResults, ElementResultsInLocalSystemsNameTheirSystems)
+{
+    read(kModel + "system id=5 type=0\n0 0 0  0 1 0  -1 0 0  0 0 1\n" +
+         "result-info \"Systems\" kind=0 count=1\n2 2 1\n"
+         "datatype \"Stress\" id=1 type=3 location=elemental\nsubcase \"S\" id=1 datatypes=1\n1\n"
+         "simulation \"Time = 1\" index=0 subcase=1 value=1\n"
+         "dataset-info simulation=0 subcase=1 datatype=1 pool=2\n"
+         "data count=1 ids=yes columns=6 systems=yes\n7 1 5 1 2 3 4 5 6\n");
+    std::string stress;
+    for (const std::string& name : resultNames())
+        if (name.rfind("S.", 0) == 0 && att(name, "Link.Cid") != "")
+            stress = name;
+    ASSERT_FALSE(stress.empty());
+    EXPECT_EQ(att(stress, "Link.Cid"), "ERS.CID.E:1");
+    std::vector<int> systems(1, 99);
+    vdm_DataFunReadDataset(m_df, indexOf("ERS.CID.E:1"), systems.data());
+    EXPECT_EQ(vdm_DataFunError(m_df), 0);
+    EXPECT_EQ(systems, std::vector<int>{5});
+    // The model holds the system, for the reader to find.
+    EXPECT_GE(indexOf("CSYS.T"), 0);
+}
+
 TEST_F(H3DResults, TheThicknessSubcaseGivesTheElementThickness)
 {
     read(kModel + "element-pool \"More\" id=3\n"
@@ -569,3 +595,5 @@ TEST_F(H3DResults, FlexibleBodyElementResultsStartAtSimulationNumberSeven)
 }
 
 } // namespace
+
+} // namespace h3_d_result_test

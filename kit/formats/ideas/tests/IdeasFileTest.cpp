@@ -10,6 +10,8 @@
 #include "kit/formats/ideas/vdm_File.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace ideas_file_test {
+
 namespace {
 
 class IdeasFileTest : public KitTest
@@ -268,3 +270,5 @@ TEST_F(IdeasFileTest, SeekTellAndCloseServeAnyRecordThatBeginsWithItsStream)
 }
 
 } // namespace
+
+} // namespace ideas_file_test

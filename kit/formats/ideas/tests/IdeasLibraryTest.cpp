@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/tests/KitTestLibrary.h"
 
+namespace ideas_library_test {
+
 namespace {
 
 using namespace unvtest;
@@ -316,3 +318,5 @@ TEST_F(IdeasLibraryTest, AppendedFilesAreReadThroughTheMultiplexer)
 }
 
 } // namespace
+
+} // namespace ideas_library_test

@@ -22,6 +22,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_UProp.h"
 
+namespace ideas_prop_test {
+
 namespace {
 
 using namespace unvtest;
@@ -783,3 +785,5 @@ TEST_F(IdeasPropTest, FailedAllocationsLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace ideas_prop_test

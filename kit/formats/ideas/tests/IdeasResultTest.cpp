@@ -17,6 +17,8 @@
 #include "kit/writers/ideas/vdm_SDRCResultTable.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace ideas_result_test {
+
 namespace {
 
 using namespace unvtest;
@@ -609,3 +611,5 @@ TEST_F(IdeasResultTest, ParametersAndCountsTheScanRefuses)
 }
 
 } // namespace
+
+} // namespace ideas_result_test

@@ -19,6 +19,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_Units.h"
 
+namespace ideas_samples_test {
+
 namespace {
 
 // What a universal file holds, counted here line by line.
@@ -362,3 +364,5 @@ TEST_F(IdeasSamplesTest, ResultsHoldTheNumbersOfTheirRecords)
 }
 
 } // namespace
+
+} // namespace ideas_samples_test

@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/model/objects/vis_Units.h"
 
+namespace ideas_scan_test {
+
 namespace {
 
 using namespace unvtest;
@@ -582,3 +584,5 @@ TEST_F(IdeasScanTest, FailedAllocationsLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace ideas_scan_test

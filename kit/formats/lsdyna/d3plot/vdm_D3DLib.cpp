@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntVec.h"
@@ -16,6 +17,7 @@
 #include "kit/model/objects/vis_GProp.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
+#include "platform/os/qpFile.h"
 
 namespace {
 
@@ -546,7 +548,13 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     vdm_D3DLibFile_Open(&lib->file, fileName, &flag);
     if (flag & 1) {
         lib->ierr = SYS_ERROR_FILE;
-        vsy_ErrorReportf(name, SYS_ERROR_FILE, "filename= %s", fileName);
+        if (std::strlen(fileName) >= static_cast<std::size_t>(VSY_PATH_BYTES)) {
+            vsy_ErrorReportf(name, SYS_ERROR_FILE, "File name too long, filename= %s", fileName);
+        } else {
+            const std::string why = qplatform::fileReadProblemUtf8(fileName);
+            vsy_ErrorReportf(name, SYS_ERROR_FILE, "Cannot read the file%s%s, filename= %s", why.empty() ? "" : ": ",
+                             why.c_str(), fileName);
+        }
         return;
     }
     lib->swpresent = (flag & 2) ? 0 : 1;
@@ -560,7 +568,11 @@ void vdm_D3DLibOpen(vdm_D3DLib* lib, int domain, const char* fileName, int forma
     vdm_D3DLibFile_ReadHeader(&lib->file, &version, &flag);
     if (flag) {
         vdm_D3DLibFile_Close(&lib->file);
-        Fail(lib, name, SYS_ERROR_FORMAT, "");
+        vsy_ErrorReportf(name, SYS_ERROR_FORMAT,
+                         "Not an LS-DYNA binary database: no word size and byte order give its control words "
+                         "(NDIM 4, 5 or 7 and ICODE 6), filename= %s",
+                         fileName);
+        lib->ierr = SYS_ERROR_FORMAT;
         return;
     }
     lib->version = version;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "kit/system/vsy_File.h"
+#include "kit/system/vsy_Text.h"
+#include "platform/os/qpFile.h"
+#include "platform/os/qpFileNames.h"
 #include "platform/os/qpFileInfo.h"
 
 namespace {
@@ -48,14 +51,21 @@ void Copy(char* destination, const char* source)
 }
 
 // Opens member m as the current member at offset 0; false (nothing changed) when it does not
-// open.
+// open. A member that exists but does not open is recorded as the one that ends the family.
 bool OpenMember(vdm_D3DLibFile* file, int m)
 {
     char name[VDM_D3DLIBFILE_NAME];
     vdm_D3DLibFile_MemberName(file, m, name);
     std::FILE* stream = vsy_FileOpen(name, "rb");
-    if (!stream)
+    if (!stream) {
+        if (qplatform::fileExistsUtf8(name)) {
+            file->stopmember = m;
+            const std::string why = qplatform::fileReadProblemUtf8(name);
+            vsy_StringCopyN(why.empty() ? "it cannot be opened" : why.c_str(), file->stopwhy,
+                            static_cast<int>(sizeof file->stopwhy));
+        }
         return false;
+    }
     const std::int64_t size = qplatform::streamLength(stream);
     if (size < 0) {
         std::fclose(stream);
@@ -125,6 +135,7 @@ void vdm_D3DLibFile_Init(vdm_D3DLibFile* file)
     file->wpv = 1;
     file->swwanted = 1;
     file->ncwanted = 1;
+    file->stopmember = -1;
 }
 
 void vdm_D3DLibFile_MemberName(const vdm_D3DLibFile* file, int m, char* name)
@@ -144,6 +155,11 @@ void vdm_D3DLibFile_MemberName(const vdm_D3DLibFile* file, int m, char* name)
 void vdm_D3DLibFile_Open(vdm_D3DLibFile* file, const char* name, int* flag)
 {
     *flag = 0;
+    file->stopmember = -1;
+    if (std::strlen(name) >= static_cast<std::size_t>(VSY_PATH_BYTES)) {
+        *flag = 1;
+        return;
+    }
     Copy(file->name, name);
     const char* base = vdm_D3DLibFile_BaseName(file->name);
     const std::size_t dirlen = static_cast<std::size_t>(base - file->name);
@@ -355,11 +371,16 @@ void vdm_D3DLibFile_NextMember(vdm_D3DLibFile* file, int* flag)
     const int from = file->number < 0 ? 0 : file->number;
     CloseStream(file->member);
     file->number = -1;
-    for (int m = from + 1; m <= from + VDM_D3DLIBFILE_MAXGAP && m <= VDM_D3DLIBFILE_MAXMEMBER; ++m)
+    for (int m = from + 1; m <= from + VDM_D3DLIBFILE_MAXGAP && m <= VDM_D3DLIBFILE_MAXMEMBER; ++m) {
         if (OpenMember(file, m)) {
             *flag = 0;
             return;
         }
+        // A member that is there but cannot be read is no gap: the states after it would
+        // follow states that are missing.
+        if (file->stopmember == m)
+            return;
+    }
 }
 
 void vdm_D3DLibFile_Tell(vdm_D3DLibFile* file, int* member, std::int64_t* offset)

@@ -18,8 +18,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 enum {
-    VDM_D3DLIBFILE_NAME = 1024, // bytes of a name buffer, with its terminator
+    // Bytes of a name buffer: any path the system takes, the member number after it (three
+    // digits, or a remeshed family's two letters) and the terminator.
+    VDM_D3DLIBFILE_NAME = VSY_PATH_BYTES + 8,
     VDM_D3DLIBFILE_MAXGAP = 201, // member numbers tried by one gap search
     VDM_D3DLIBFILE_MAXMEMBER = 999
 };
@@ -44,12 +48,16 @@ struct vdm_D3DLibFile
     std::FILE* swfile;
     int ncwanted;                      // look for the contact force file
     std::FILE* ncfile;
+    // The member that ended the family although it exists (a folder, a FIFO, a device, a file
+    // that cannot be read): its number (-1 none) and why, in the system's words.
+    int stopmember;
+    char stopwhy[64];
 };
 
 // An empty file object (nothing open, member -1, both force files wanted).
 void vdm_D3DLibFile_Init(vdm_D3DLibFile* file);
 // Keeps the name, splits off its directory and opens the file itself (flag 1 and nothing
-// else when it does not open); then the force files in the same directory: flag + 2 when
+// else when it does not open or its name is longer than the system takes); then the force files in the same directory: flag + 2 when
 // the spot-weld file is missing, + 4 when the contact force file is.
 void vdm_D3DLibFile_Open(vdm_D3DLibFile* file, const char* name, int* flag);
 // The header test: word size, byte order and integer half from the control words (NDIM 4,
@@ -65,10 +73,12 @@ void vdm_D3DLibFile_ReadWord(vdm_D3DLibFile* file, std::int64_t* bits, float* rv
 // n words as bytes, as they stand in the file (texts: titles and names).
 void vdm_D3DLibFile_ReadBytes(vdm_D3DLibFile* file, std::int64_t n, void* buffer, int* flag);
 // Advances by n words; beyond the member's end into the next member (flag 1, member -1,
-// when it does not exist).
+// when it does not exist or cannot be read: see stopmember).
 void vdm_D3DLibFile_Skip(vdm_D3DLibFile* file, std::int64_t n, int* flag);
 // Closes the current member and opens the next that exists: at most 201 numbers after the
-// current one, none above 999 (flag 1, member -1, when none does).
+// current one, none above 999 (flag 1, member -1, when none does). A member that exists but
+// cannot be read (not a regular file, no permission) ends the search: flag 1, and stopmember
+// and stopwhy say which and why.
 void vdm_D3DLibFile_NextMember(vdm_D3DLibFile* file, int* flag);
 void vdm_D3DLibFile_Tell(vdm_D3DLibFile* file, int* member, std::int64_t* offset);
 // Goes to a position; flag 1 when the member does not open (nothing else changes then).
@@ -85,7 +95,8 @@ float vdm_D3DLibFile_WordReal(const vdm_D3DLibFile* file, const void* words, std
 // Closes the current member and the force files.
 void vdm_D3DLibFile_Close(vdm_D3DLibFile* file);
 // The name of member m (0 the given name, 1 .. 98 "%s%02d", from 99 "%s%03d"); a buffer of
-// VDM_D3DLIBFILE_NAME bytes. Names that do not fit are cut.
+// VDM_D3DLIBFILE_NAME bytes, which every member name of a given name that fits the file
+// object fits.
 void vdm_D3DLibFile_MemberName(const vdm_D3DLibFile* file, int m, char* name);
 // The name's part after its last separator.
 const char* vdm_D3DLibFile_BaseName(const char* name);

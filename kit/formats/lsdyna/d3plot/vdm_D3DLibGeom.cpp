@@ -51,6 +51,15 @@ int Pack(int code, int count)
     return static_cast<int>((static_cast<unsigned int>(code) << 24) | (static_cast<unsigned int>(count) & 0xFFFFFFu));
 }
 
+} // namespace
+
+std::int64_t vdm_D3DLib_PointWords(const vdm_D3DLib* lib)
+{
+    return 6LL * lib->ioshl[0] + lib->ioshl[1] + static_cast<std::int64_t>(lib->neips);
+}
+
+namespace {
+
 // The reads of the scan; every count is checked against the member's words first.
 struct Reader
 {
@@ -143,10 +152,11 @@ int Degenerate(const int* n, int* nodes)
 
 // The words the readers take from one element of each class must lie within the element's
 // words: a database whose flags announce more is refused. A class without words per state
-// (0) delivers nothing.
+// (0) delivers nothing. The counts are at most the database's words (TakeControlWords), so
+// these sums and products of two of them stay far inside 64 bits.
 bool CheckElementWords(vdm_D3DLib* lib, Reader& r)
 {
-    const int P = 6 * lib->ioshl[0] + lib->ioshl[1] + lib->neips;
+    const std::int64_t P = vdm_D3DLib_PointWords(lib);
     const std::int64_t points = static_cast<std::int64_t>(lib->maxint) * P;
     const int strains = lib->shellstrains ? 12 : 0;
     const int half = lib->complextype ? 2 : 1;
@@ -160,7 +170,7 @@ bool CheckElementWords(vdm_D3DLib* lib, Reader& r)
     if (lib->nel2 > 0 && lib->nv1d > 0 && lib->nv1d < 6 * half)
         return r.bad("Beam words do not hold the beam resultants");
     if (lib->nel8 > 0 && lib->nv3d > 0) {
-        std::int64_t need = 7 + lib->neiph;
+        std::int64_t need = 7 + static_cast<std::int64_t>(lib->neiph);
         if (lib->numfluid != 0) {
             // The last history word read: the dominant phase after the groups, or the last
             // group's mass.
@@ -232,7 +242,15 @@ bool TakeControlWords(vdm_D3DLib* lib, Reader& r)
         maxint -= 10000;
     }
     lib->maxint = maxint;
-    const std::int64_t P = 6 * lib->ioshl[0] + lib->ioshl[1] + static_cast<std::int64_t>(lib->neips);
+    // A count of words per item (per state, element or integration point) larger than the
+    // whole database's words cannot be: every word it counts would have to be in the file.
+    // (Counts of items are checked against the blocks that hold them.)
+    const std::int64_t family = vdm_D3DLibFile_FamilyWords(&lib->file);
+    for (const int count : {lib->nglbv, lib->nv3d, lib->nv1d, lib->nv2d, lib->nv3dt, lib->neiph, lib->neips,
+                            lib->maxint})
+        if (count > family)
+            return r.bad("Control word counts exceed the database");
+    const std::int64_t P = vdm_D3DLib_PointWords(lib);
     const std::int64_t shellextra =
         lib->nv2d - (lib->maxint * P + 8 * lib->ioshl[2] + 4 * lib->ioshl[3]) * (lib->complextype ? 2 : 1);
     lib->shellstrains = shellextra > 1 ? 1 : 0;
@@ -909,11 +927,23 @@ int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib)
 
     // 21. Element words per state and the section datasets.
     lib->phase = VDM_D3DLIB_PHASE_STATES;
-    lib->elemwords = static_cast<std::int64_t>(lib->nv1d) * lib->nel2 +
-                     static_cast<std::int64_t>(lib->nel4 - lib->numrbe) * lib->nv2d +
-                     static_cast<std::int64_t>(lib->nelt) * lib->nv3dt + static_cast<std::int64_t>(lib->nel8) * lib->nv3d;
     if (lib->nel4 - lib->numrbe < 0 || lib->numrbe < 0)
         return r.bad("Number of rigid shells"), r.failed;
+    {
+        // Each class's words per state, and their sum, within the database's words: a state
+        // larger than the whole database cannot be.
+        const std::int64_t family = vdm_D3DLibFile_FamilyWords(&lib->file);
+        const std::int64_t terms[4][2] = {{lib->nv1d, lib->nel2},
+                                          {lib->nel4 - lib->numrbe, lib->nv2d},
+                                          {lib->nelt, lib->nv3dt},
+                                          {lib->nel8, lib->nv3d}};
+        lib->elemwords = 0;
+        for (const auto& t : terms) {
+            if (t[1] != 0 && t[0] > (family - lib->elemwords) / t[1])
+                return r.bad("Element words per state exceed the database"), r.failed;
+            lib->elemwords += t[0] * t[1];
+        }
+    }
     if (lib->elemwords != 0 || lib->nmsph > 0) {
         if (!DefineSections(lib, r, "ELEM.SECT.E"))
             return r.failed;

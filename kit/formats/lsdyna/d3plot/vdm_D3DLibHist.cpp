@@ -435,7 +435,7 @@ void ElementValues(const vdm_D3DLib* lib, const Part& part, const ElemRule& rule
         for (int k = 0; k < n; ++k)
             word(from + k, &out[to + k]);
     };
-    const int P = 6 * lib->ioshl[0] + lib->ioshl[1] + lib->neips;
+    const std::int64_t P = vdm_D3DLib_PointWords(lib);
     const std::int64_t points = static_cast<std::int64_t>(lib->maxint) * P;
     if (c == SOLID) {
         if (rule.rtype == VDM_D3DRT_S)
@@ -765,6 +765,7 @@ int vdm_D3DLib_ScanHistStates(vdm_D3DLib* lib)
         if (h.ranges[1] != 0)
             vdm_D3DLibFile_Skip(f, h.elempart, &flag);
     }
+    vdm_D3DLib_WarnFamilyEnd(lib, states);
     if (const int code = vsy_ObjectError(h.steps) | vsy_ObjectError(h.times))
         return vdm_D3DLib_ScanFail(lib, code, "Time-history states");
     if (states == 0)

@@ -91,6 +91,10 @@ T* vdm_D3DLib_Alloc(std::int64_t n)
     return static_cast<T*>(vsy_MallocArray(n > 0 ? n : 1, sizeof(T)));
 }
 
+// Words of one shell integration point (6 stresses, the plastic strain, NEIPS history words,
+// by the output flags), in 64 bits: NEIPS is read from the file.
+std::int64_t vdm_D3DLib_PointWords(const vdm_D3DLib* lib);
+
 // Sets the library's flag and reports under "vdm_D3DLib_OpenLSTC3D"; returns the code.
 int vdm_D3DLib_ScanFail(vdm_D3DLib* lib, int code, const char* detail);
 // Calls the progress function; 1 when the open is to stop (the interrupt flag is cleared).
@@ -101,6 +105,9 @@ int vdm_D3DLib_Interrupt(vdm_D3DLib* lib);
 int vdm_D3DLib_OpenLSTC3D(vdm_D3DLib* lib);
 // The state scan (from the first word after the geometry).
 int vdm_D3DLib_ScanStates(vdm_D3DLib* lib);
+// A warning that names the family member that ended the states although it exists, and why
+// it cannot be read; nothing when the family ended at a missing member.
+void vdm_D3DLib_WarnFamilyEnd(vdm_D3DLib* lib, int states);
 // Reads dataset idst of this library into the buffer; 0 or the code reported.
 int vdm_D3DLib_ReadDataset(vdm_D3DLib* lib, int idst, void* buffer);
 // Attaches the record to the dataset and adds it to the directory; on failure both are

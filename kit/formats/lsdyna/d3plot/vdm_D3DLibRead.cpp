@@ -47,7 +47,7 @@ struct Walk
     const vdm_D3DLib* lib;
     Rule rule;
     int parameter;
-    int P;           // words of one shell point
+    std::int64_t P;  // words of one shell point
     int order[5];    // delivery order of the shell points (MAXINT 3 or 5), else identity
     float* out;      // the element's first value
     int stride;      // 1, or 2 for the parts of complex values
@@ -273,7 +273,7 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
         if (!sums)
             return vdm_D3DLib_ReadFail(lib, SYS_ERROR_MEMORY, "Section counts");
     }
-    Walk x{lib, rule, parameter, 6 * lib->ioshl[0] + lib->ioshl[1] + lib->neips, {1, 0, 2, 3, 4}, buffer, stride, 0};
+    Walk x{lib, rule, parameter, vdm_D3DLib_PointWords(lib), {1, 0, 2, 3, 4}, buffer, stride, 0};
     if (lib->maxint == 5) {
         const int five[5] = {1, 2, 0, 3, 4};
         std::memcpy(x.order, five, sizeof five);

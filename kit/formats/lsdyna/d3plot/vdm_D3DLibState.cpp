@@ -493,6 +493,18 @@ const std::int64_t* vdm_D3DLib_SectionSums(vdm_D3DLib* lib, int strain)
     return sums;
 }
 
+void vdm_D3DLib_WarnFamilyEnd(vdm_D3DLib* lib, int states)
+{
+    vdm_D3DLibFile* f = &lib->file;
+    if (f->stopmember < 0)
+        return;
+    char member[VDM_D3DLIBFILE_NAME];
+    vdm_D3DLibFile_MemberName(f, f->stopmember, member);
+    vsy_ErrorReportf("vdm_D3DLib_OpenLSTC3D", 0,
+                     "Family member %s cannot be read (%s): the database ends before it, after %d states", member,
+                     f->stopwhy, states);
+}
+
 int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
 {
     vdm_D3DLibFile* f = &lib->file;
@@ -513,8 +525,10 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
             if (f->number == 0)
                 ReadPartNames(lib);
             vdm_D3DLibFile_NextMember(f, &flag);
-            if (flag)
+            if (flag) {
+                vdm_D3DLib_WarnFamilyEnd(lib, lib->numstates);
                 break;
+            }
             continue;
         }
         if (!vdm_D3DLib_CheckTimeWord(bits))
@@ -534,10 +548,17 @@ int vdm_D3DLib_ScanStates(vdm_D3DLib* lib)
         if (flag)
             return vdm_D3DLib_ScanFail(lib, SYS_ERROR_FORMAT, "Global variables");
         lib->statewords[0] = time;
-        // A state cut short by the end of its member ends the scan; it defines nothing.
+        // A state cut short by the end of its member (as a killed run leaves its last member)
+        // ends the scan with a warning; it defines nothing.
         Layout layout;
-        if (!StateLayout(lib, layout))
+        if (!StateLayout(lib, layout)) {
+            char member[VDM_D3DLIBFILE_NAME];
+            vdm_D3DLibFile_MemberName(f, f->number, member);
+            vsy_ErrorReportf("vdm_D3DLib_OpenLSTC3D", 0,
+                             "State %d is cut short by the end of family member %s: the database ends before it",
+                             lib->numstates + 1, member);
             break;
+        }
         ++lib->numstates;
         vsy_DblVecSet(lib->times, lib->numstates, time);
         s.state = vdm_D3DLib_StateNumber(lib, lib->numstates);

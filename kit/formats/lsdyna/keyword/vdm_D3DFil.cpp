@@ -444,6 +444,11 @@ void vdm_D3DFilOpen(vdm_D3DFil* fil, int domain, const char* fileName, int type)
         return;
     }
     if (fil->status == 2) {
+        if (std::strlen(fileName) >= static_cast<std::size_t>(VDM_D3DFIL_PATH)) {
+            FreeModel(fil);
+            Fail(fil, kOpen, SYS_ERROR_FILE, "File name too long");
+            return;
+        }
         fil->openformat = type;
         vsy_StringCopyN(fileName, fil->filename, VDM_D3DFIL_PATH);
         return;
@@ -451,11 +456,13 @@ void vdm_D3DFilOpen(vdm_D3DFil* fil, int domain, const char* fileName, int type)
     int code = 0;
     vdm_D3DFilCardOpen(fil->card, fileName, &code);
     if (code != 0) {
+        // The problem is taken before the model (and the card reader with it) is freed.
+        vsy_ErrorReportf(kOpen, code, "%s, filename= %s", vdm_D3DFilCardProblem(fil->card), fileName);
         FreeModel(fil);
         fil->ierr = code;
-        vsy_ErrorReportf(kOpen, code, "filename= %s", fileName);
         return;
     }
+    vdm_D3DFilCardSetNotice(fil->card, vdm_D3DFil_EncryptedBlock, fil);
     if (type != VDM_D3DFIL_TYPE) {
         FreeModel(fil);
         fil->ierr = SYS_ERROR_ENUM;
@@ -599,7 +606,7 @@ void vdm_D3DFil_CardError(vdm_D3DFil* fil, int kind, const char* value)
     if (kind != 1)
         return;
     fil->ierr = SYS_ERROR_VALUE;
-    vsy_ErrorReportf(kOpen, SYS_ERROR_VALUE, "keyword= %s, value= %s", fil->keyword, value ? value : "");
+    vsy_ErrorReportf(kOpen, SYS_ERROR_VALUE, "Improper value, keyword= %s, value= %s", fil->keyword, value ? value : "");
     vdm_D3DFil_ReportLocation(fil);
 }
 

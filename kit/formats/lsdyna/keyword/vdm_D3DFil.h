@@ -35,6 +35,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_D3DFilCard;
 struct vdm_D3DFilSetIndex;
 struct vdm_DataFun;
@@ -69,7 +71,7 @@ enum {
     VDM_D3DFIL_PROGRESS = 256,  // bytes of the progress text (vdm_D3DFilGetString type 2)
     VDM_D3DFIL_TITLE = 81,      // the title: 80 characters and the terminator
     VDM_D3DFIL_KEYWORD = 84,    // the current keyword: 83 characters and the terminator
-    VDM_D3DFIL_PATH = 1024,     // the file name of a write-mode open
+    VDM_D3DFIL_PATH = VSY_PATH_BYTES, // the file name of a write-mode open
     VDM_D3DFIL_MAXOPS = 10      // operations of one transformation
 };
 

@@ -9,6 +9,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_Text.h"
+#include "platform/os/qpFile.h"
 #include "platform/os/qpFileInfo.h"
 #include "platform/os/qpFileNames.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 const int kBlockBytes = 65536; // block buffer of each open file
 const int kTextCheckBytes = 83;
+const char kEncryptedBegin[] = "-----BEGIN PGP MESSAGE-----";
+const char kEncryptedEnd[] = "-----END PGP MESSAGE-----";
 
 // ------------------------------------------------------------------ files
 
@@ -130,18 +133,41 @@ bool ReadFileLine(vdm_D3DFilCard* card, vdm_D3DFilCardFile* f)
     return any;
 }
 
+bool BeginsWith(const char* line, const char* prefix)
+{
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+// After the first line of an encrypted block (in the line buffer): its lines up to and
+// including the end line, or to the end of the file.
+void PassEncrypted(vdm_D3DFilCard* card, vdm_D3DFilCardFile* f)
+{
+    while (ReadFileLine(card, f))
+        if (BeginsWith(card->line, kEncryptedEnd))
+            break;
+    card->line[0] = '\0';
+    card->overlong = 0;
+}
+
 enum { kNoFile, kEnd, kLine };
 
 // The next line of the deck: an included file that ends gives way to the file that
-// included it.
+// included it; an encrypted block is passed over (and its owner told).
 int NextLine(vdm_D3DFilCard* card)
 {
     for (;;) {
         vdm_D3DFilCardFile* f = Top(card);
         if (!f)
             return kNoFile;
-        if (ReadFileLine(card, f))
-            return kLine;
+        if (ReadFileLine(card, f)) {
+            if (!BeginsWith(card->line, kEncryptedBegin))
+                return kLine;
+            const int first = f->line;
+            PassEncrypted(card, f);
+            if (card->notice)
+                card->notice(card->noticeowner, f->path, first);
+            continue;
+        }
         if (card->files->top == 0) {
             card->line[0] = '\0';
             card->overlong = 0;
@@ -152,9 +178,18 @@ int NextLine(vdm_D3DFilCard* card)
     }
 }
 
-// The next line that is no comment line (nor, with skipEmpty, an empty one), in the line
-// buffer; false with the status to give when there is none (no file, the deck's end).
-bool NextCard(vdm_D3DFilCard* card, bool skipEmpty, int* status)
+bool BlankLine(const char* line)
+{
+    for (; *line; ++line)
+        if (*line != ' ' && *line != '\t')
+            return false;
+    return true;
+}
+
+// The next line that is no comment line (nor, with skipEmpty, an empty one; nor, with
+// skipBlank, one of blanks), in the line buffer; false with the status to give when there is
+// none (no file, the deck's end).
+bool NextCard(vdm_D3DFilCard* card, bool skipEmpty, bool skipBlank, int* status)
 {
     for (;;) {
         const int got = NextLine(card);
@@ -162,7 +197,7 @@ bool NextCard(vdm_D3DFilCard* card, bool skipEmpty, int* status)
             *status = got == kNoFile ? VDM_D3DFILCARD_ERROR : VDM_D3DFILCARD_END;
             return false;
         }
-        if (card->line[0] != '$' && !(skipEmpty && card->line[0] == '\0'))
+        if (card->line[0] != '$' && !(skipEmpty && card->line[0] == '\0') && !(skipBlank && BlankLine(card->line)))
             return true;
     }
 }
@@ -364,7 +399,7 @@ bool Resolve(vdm_D3DFilCard* card, const char* name)
     const std::size_t prefix = static_cast<std::size_t>(folder + 1);
     const std::size_t n = std::strlen(name);
     if (prefix + n >= static_cast<std::size_t>(VDM_D3DFILCARD_PATH))
-        return false;
+        return false; // no file of the system has a name that long
     std::memcpy(card->scratch, card->mainpath, prefix);
     std::memcpy(card->scratch + prefix, name, n + 1);
     vsy_StringReplaceChar(card->scratch, '\\', '/');
@@ -455,33 +490,44 @@ void vdm_D3DFilCardOpen(vdm_D3DFilCard* card, const char* path, int* ierr)
     vdm_D3DFilCardCloseAll(card);
     card->line[0] = '\0';
     card->overlong = 0;
-    if (!path || std::strlen(path) >= static_cast<std::size_t>(VDM_D3DFILCARD_PATH)) {
-        *ierr = SYS_ERROR_FILE;
-        return;
-    }
+    card->problem[0] = '\0';
+    const auto fail = [&](int code, const char* problem) {
+        vsy_StringCopyN(problem, card->problem, static_cast<int>(sizeof card->problem));
+        *ierr = code;
+    };
+    if (!path || !*path)
+        return fail(SYS_ERROR_FILE, "No file name");
+    if (std::strlen(path) >= static_cast<std::size_t>(VDM_D3DFILCARD_PATH))
+        return fail(SYS_ERROR_FILE, "File name too long");
     std::FILE* stream = vsy_FileOpen(path, "rb");
     if (!stream) {
-        *ierr = SYS_ERROR_FILE;
-        return;
+        const std::string why = "Cannot read the file: " + qplatform::fileReadProblemUtf8(path);
+        return fail(SYS_ERROR_FILE, why.size() > 22 ? why.c_str() : "Cannot read the file");
     }
     int code = 0;
     vdm_FileCheckText(stream, kTextCheckBytes, &code);
     if (code != 0) {
         std::fclose(stream);
-        *ierr = SYS_ERROR_FORMAT;
-        return;
+        return fail(SYS_ERROR_FORMAT, "Not a text file (or an empty one)");
     }
     vdm_D3DFilCardFile* f = NewFile(stream, path, 1);
-    if (!f) {
-        *ierr = SYS_ERROR_MEMORY;
-        return;
+    if (!f)
+        return fail(SYS_ERROR_MEMORY, "Out of memory");
+    // The first line that is neither empty, of blanks nor in an encrypted block decides: a
+    // keyword or a comment line.
+    bool any = false;
+    while ((any = ReadFileLine(card, f))) {
+        if (BeginsWith(card->line, kEncryptedBegin))
+            PassEncrypted(card, f);
+        else if (!BlankLine(card->line))
+            break;
     }
-    // The first line decides: a keyword or a comment line.
-    const bool any = ReadFileLine(card, f);
     if (!any || (card->line[0] != '*' && card->line[0] != '$')) {
         FreeFile(f);
-        *ierr = SYS_ERROR_FORMAT;
-        return;
+        card->line[0] = '\0';
+        card->overlong = 0;
+        return fail(SYS_ERROR_FORMAT, any ? "The first line that is not empty is neither a keyword nor a comment line"
+                                          : "The file holds no keyword line");
     }
     Seek(f, 0);
     f->line = 0;
@@ -489,15 +535,32 @@ void vdm_D3DFilCardOpen(vdm_D3DFilCard* card, const char* path, int* ierr)
         ClearField(card, i);
     card->count = 0;
     card->nextinclude = 1;
+    card->started = 0;
     vsy_StringCopyN(path, card->mainpath, VDM_D3DFILCARD_PATH);
     vsy_StackPush(card->files, f);
     *ierr = 0;
 }
 
+const char* vdm_D3DFilCardProblem(vdm_D3DFilCard* card)
+{
+    return card->problem;
+}
+
+void vdm_D3DFilCardSetNotice(vdm_D3DFilCard* card, vdm_D3DFilCardNotice notice, void* owner)
+{
+    card->notice = notice;
+    card->noticeowner = owner;
+}
+
 void vdm_D3DFilCardInclude(vdm_D3DFilCard* card, const char* name, int* result)
 {
-    if (!name || !*name || !Top(card) || !Resolve(card, name)) {
+    card->scratch[0] = '\0';
+    if (!name || !*name || !Top(card)) {
         *result = VDM_D3DFILCARD_NOTFOUND;
+        return;
+    }
+    if (!Resolve(card, name)) {
+        *result = VDM_D3DFILCARD_TOOLONG;
         return;
     }
     std::FILE* stream = OpenFound(card);
@@ -532,6 +595,7 @@ int vdm_D3DFilCardRewind(vdm_D3DFilCard* card)
     vdm_D3DFilCardFile* main = Top(card);
     main->line = 0;
     card->nextinclude = 1;
+    card->started = 0;
     card->line[0] = '\0';
     card->overlong = 0;
     return Seek(main, 0) ? 0 : SYS_ERROR_FILE;
@@ -553,12 +617,13 @@ void vdm_D3DFilCardKeyword(vdm_D3DFilCard* card, int* status)
 {
     card->count = 0;
     card->mode = VDM_D3DFILCARD_FIELDS;
-    if (!NextCard(card, true, status))
+    if (!NextCard(card, true, card->started == 0, status))
         return;
     if (card->line[0] != '*') {
         *status = VDM_D3DFILCARD_ERROR;
         return;
     }
+    card->started = 1;
     int n = 0;
     for (const char* p = card->line + 1; *p && *p != ' ' && *p != '\n' && *p != '\r'; ++p) {
         if (n >= VDM_D3DFILCARD_KEYLEN - 1)
@@ -584,7 +649,7 @@ void vdm_D3DFilCardRead(vdm_D3DFilCard* card, int mode, int* status)
     card->mode = mode;
     ClearField(card, 0);
     card->count = 0;
-    if (!NextCard(card, false, status))
+    if (!NextCard(card, false, false, status))
         return;
     if (card->line[0] == '*') {
         StepBack(card);

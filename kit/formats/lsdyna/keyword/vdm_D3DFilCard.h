@@ -34,8 +34,15 @@
 // text; a last field that received no character is not counted ("1,2," has two fields).
 //
 // Limits: 128 fields of at most 80 characters each (a free card beyond them is refused), 50
-// fields per format, keywords of 83 characters (a longer one is cut), paths of 1023 bytes,
+// fields per format, keywords of 83 characters (a longer one is cut), paths as long as the
+// system takes them (VSY_PATH_BYTES; a longer name is refused as too long, never cut),
 // VDM_D3DFILCARD_MAXDEPTH files open at once.
+//
+// Before the first keyword line of the main deck, empty lines, lines of blanks and comment
+// lines are read past, as LS-DYNA reads them. An encrypted block (a line that begins with
+// "-----BEGIN PGP MESSAGE-----", up to and including the line that begins with
+// "-----END PGP MESSAGE-----", or to the end of its file) is never given as lines: it is passed
+// over, and the notice function (vdm_D3DFilCardSetNotice) is told its file and first line.
 //
 // Includes: a relative name is found from the main deck's folder, whichever file names it
 // ('\' and '/' both separate folders; an exact name first, then the last part of the name
@@ -46,6 +53,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/system/vsy_File.h"
+
 struct vsy_Stack;
 
 enum {
@@ -54,7 +63,7 @@ enum {
     VDM_D3DFILCARD_TEXT = 81,       // field text: 80 characters and the terminator
     VDM_D3DFILCARD_KEYLEN = 84,     // keyword: 83 characters and the terminator
     VDM_D3DFILCARD_MAXFORMAT = 50,  // fields of a format
-    VDM_D3DFILCARD_PATH = 1024,     // file names: 1023 bytes and the terminator
+    VDM_D3DFILCARD_PATH = VSY_PATH_BYTES, // file names: any the system takes, and the terminator
     VDM_D3DFILCARD_MAXDEPTH = 32    // files open at once (the main deck and its includes)
 };
 
@@ -80,8 +89,13 @@ enum {
     VDM_D3DFILCARD_NOTFOUND = 1, // the file does not open (or its name does not fit)
     VDM_D3DFILCARD_NESTED = 2,   // the file is open already (an include of itself, or of a
                                  // file that includes it), or too many files are open
-    VDM_D3DFILCARD_NOMEMORY = 3
+    VDM_D3DFILCARD_NOMEMORY = 3,
+    VDM_D3DFILCARD_TOOLONG = 4   // the name, put after the main deck's folder, is too long
 };
+
+// Told of an encrypted block passed over: the owner given with it, the file and the line
+// number of the block's first line.
+typedef void (*vdm_D3DFilCardNotice)(void* owner, const char* path, int line);
 
 // One open deck file, read through a block buffer of its own.
 struct vdm_D3DFilCardFile
@@ -116,6 +130,10 @@ struct vdm_D3DFilCard
     char mainpath[VDM_D3DFILCARD_PATH];
     vsy_Stack* files;               // vdm_D3DFilCardFile records, the current file on top
     char* scratch;                  // VDM_D3DFILCARD_PATH bytes: names being composed
+    int started;                    // a keyword line was read since the open or rewind
+    char problem[96];               // why the last open failed ("" after a success)
+    vdm_D3DFilCardNotice notice;    // told of every encrypted block passed over (may be null)
+    void* noticeowner;
 };
 
 // A new reader (null when it cannot be allocated): mode 1, an empty format and no file.
@@ -124,10 +142,15 @@ vdm_D3DFilCard* vdm_D3DFilCardBegin();
 void vdm_D3DFilCardEnd(vdm_D3DFilCard* card);
 
 // Opens the main deck (files still open are closed first). *ierr: 0; 6 the file does not
-// open (or its name does not fit); 12 its first 83 bytes are not text, it is empty, or its
-// first line begins with neither '*' nor '$' (an empty first line too). 4 without memory.
-// On failure nothing stays open.
+// open (or its name is too long); 12 its first 83 bytes are not text, it holds nothing but
+// empty lines, lines of blanks and encrypted blocks, or the first line that is none of these
+// begins with neither '*' nor '$'. 4 without memory. On failure nothing stays open and the
+// problem text says what is wrong.
 void vdm_D3DFilCardOpen(vdm_D3DFilCard* card, const char* path, int* ierr);
+// Why the last open failed, as a short text ("" after a success).
+const char* vdm_D3DFilCardProblem(vdm_D3DFilCard* card);
+// The function told of encrypted blocks passed over, with its owner (null: nobody is told).
+void vdm_D3DFilCardSetNotice(vdm_D3DFilCard* card, vdm_D3DFilCardNotice notice, void* owner);
 // Opens an included file on top of the stack (VDM_D3DFILCARD_OPENED ..): a relative name is
 // found from the main deck's folder. Included files are not tested for text.
 void vdm_D3DFilCardInclude(vdm_D3DFilCard* card, const char* name, int* result);
@@ -137,8 +160,8 @@ int vdm_D3DFilCardRewind(vdm_D3DFilCard* card);
 // Closes every file and empties the stack.
 void vdm_D3DFilCardCloseAll(vdm_D3DFilCard* card);
 
-// Reads the next keyword line, passing over empty lines and comment lines ('$'): status 1
-// with the keyword (the text after '*' up to the first blank, letters upper-cased), 3 for
+// Reads the next keyword line, passing over empty lines and comment lines ('$'), and before
+// the first keyword line of the main deck lines of blanks too: status 1 with the keyword (the text after '*' up to the first blank, letters upper-cased), 3 for
 // any other line (it is consumed) or no file, 4 at the end of the main deck.
 void vdm_D3DFilCardKeyword(vdm_D3DFilCard* card, int* status);
 // Copies the keyword (VDM_D3DFILCARD_KEYLEN bytes).

@@ -49,6 +49,9 @@ void vdm_D3DFil_ReadInput(vdm_D3DFil* fil);
 // Every pass.
 void vdm_D3DFil_kwINCLUDE(vdm_D3DFil* fil, int arg);
 void vdm_D3DFil_kwEND(vdm_D3DFil* fil, int arg);
+// The card reader's notice of an encrypted block passed over (owner: the library): a warning
+// that names the file and the line, in the first pass.
+void vdm_D3DFil_EncryptedBlock(void* owner, const char* path, int line);
 // Pass 1.
 void vdm_D3DFil_kwDEFINE_TRANSFORMATION(vdm_D3DFil* fil, int arg);
 void vdm_D3DFil_kwNODE(vdm_D3DFil* fil, int arg);

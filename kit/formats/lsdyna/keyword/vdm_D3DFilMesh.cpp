@@ -424,6 +424,9 @@ void vdm_D3DFil_kwELEMENT(vdm_D3DFil* fil, int elemclass)
                     ? 1
                     : 0;
         extra += vdm_D3DFil_Option(keyword, "OFFSET") ? 1 : 0;
+        // A scalar beam (SCALAR, or its short form SCALR) has its volume, inertia and
+        // coordinate-system card after the element card.
+        extra += vdm_D3DFil_Option(keyword, "SCALAR") || vdm_D3DFil_Option(keyword, "SCALR") ? 1 : 0;
     }
     if (composite) {
         // The layer cards of a composite shell run to the next keyword, so such a keyword holds

@@ -180,7 +180,11 @@ void vdm_D3DFil_kwPART(vdm_D3DFil* fil, int)
     WholeLine(fil, heading);
     for (;;) {
         vdm_D3DFil_FormatEven(fil, 8, 10, I);
-        vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS);
+        // A heading line that the next keyword (or the deck's end) follows ends the keyword as
+        // any line that is no card does: a line of blanks after the last part is such a line.
+        const int status = vdm_D3DFil_Read(fil, VDM_D3DFILCARD_FIELDS);
+        if (status == VDM_D3DFILCARD_KEYWORD || status == VDM_D3DFILCARD_END)
+            return;
         const int pid = vdm_D3DFil_Int(fil, 0);
         const int secid = vdm_D3DFil_Int(fil, 1);
         const int mid = vdm_D3DFil_Int(fil, 2);

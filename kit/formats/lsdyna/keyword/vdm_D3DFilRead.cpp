@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilKeyword.h"
@@ -16,6 +17,7 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
+#include "platform/os/qpFile.h"
 
 namespace {
 
@@ -126,7 +128,7 @@ bool Pass(vdm_D3DFil* fil, int pass, const vdm_D3DFilKeywordRow* table)
         if (status == VDM_D3DFILCARD_END)
             return true;
         if (status != VDM_D3DFILCARD_KEYWORD) {
-            vdm_D3DFil_ReadError(fil, SYS_ERROR_FORMAT, "");
+            vdm_D3DFil_ReadError(fil, SYS_ERROR_FORMAT, "Data line where a keyword line is expected");
             return false;
         }
         int line = 0;
@@ -213,6 +215,8 @@ void vdm_D3DFil_kwINCLUDE(vdm_D3DFil* fil, int)
     char name[VDM_D3DFILCARD_LINE];
     vdm_D3DFilCardGetLine(fil->card, 0, name);
     const bool overlong = vdm_D3DFilCardOverlong(fil->card) != 0;
+    int line = 0;
+    vdm_D3DFilCardGetLineNumber(fil->card, &line);
     fil->include[VDM_D3DFIL_TRANSFORM] = 0;
     if (transform) {
         ReadEven(fil, 7, VDM_D3DFILCARD_INT);
@@ -227,7 +231,8 @@ void vdm_D3DFil_kwINCLUDE(vdm_D3DFil* fil, int)
         fil->include[VDM_D3DFIL_TRANSFORM] = vdm_D3DFil_Int(fil, 0);
     }
     // A name that did not fit the line is not opened: what it names is not that file.
-    int result = VDM_D3DFILCARD_NOTFOUND;
+    fil->card->scratch[0] = '\0';
+    int result = VDM_D3DFILCARD_TOOLONG;
     if (!overlong)
         vdm_D3DFilCardInclude(fil->card, name, &result);
     char text[VDM_D3DFILCARD_LINE + 64];
@@ -244,13 +249,30 @@ void vdm_D3DFil_kwINCLUDE(vdm_D3DFil* fil, int)
         vdm_D3DFil_ReadError(fil, SYS_ERROR_MEMORY, "Include file");
         return;
     default:
-        // The deck goes on without it: one warning names the file (first pass), and the
-        // card is recorded with the other entries no handler read (third pass).
-        if (fil->pass == 1)
-            vsy_ErrorReportf(kRead, 0, "Include file not found, filename= %s", name);
-        else if (fil->pass == 3)
+        // The deck goes on without it: one warning says which file and why (first pass),
+        // and the card is recorded with the other entries no handler read (third pass).
+        if (fil->pass == 1) {
+            char where[VDM_D3DFILCARD_PATH];
+            vdm_D3DFilCardGetFileName(fil->card, where);
+            const char* looked = fil->card->scratch[0] ? fil->card->scratch : name;
+            std::string why = result == VDM_D3DFILCARD_TOOLONG ? std::string("its name is too long")
+                                                                : qplatform::fileReadProblemUtf8(looked);
+            if (why.empty())
+                why = "it cannot be opened";
+            vsy_ErrorReportf(kRead, 0, "Include file not read (%s), its cards are left out, filename= %s, in %s line %d",
+                             why.c_str(), looked, where, line);
+        } else if (fil->pass == 3) {
             vdm_D3DFil_UnhandledCard(fil);
+        }
     }
+}
+
+void vdm_D3DFil_EncryptedBlock(void* owner, const char* path, int line)
+{
+    // Every pass meets the block again: the first tells.
+    if (static_cast<vdm_D3DFil*>(owner)->pass == 1)
+        vsy_ErrorReportf(kRead, 0, "Encrypted block passed over, its cards are not read, filename= %s, line= %d", path,
+                         line);
 }
 
 void vdm_D3DFil_kwEND(vdm_D3DFil* fil, int)

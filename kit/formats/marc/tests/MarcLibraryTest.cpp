@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_CPair.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace marc_library_test {
+
 namespace {
 
 using namespace marctest;
@@ -631,3 +633,5 @@ TEST_F(MarcLibraryTest, ScanFailuresAreReported)
 }
 
 } // namespace
+
+} // namespace marc_library_test

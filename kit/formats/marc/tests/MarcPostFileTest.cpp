@@ -8,6 +8,8 @@
 #include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/marc/vdm_PostFile.h"
 
+namespace marc_post_file_test {
+
 namespace {
 
 using namespace marctest;
@@ -236,3 +238,5 @@ TEST_F(MarcPostFileTest, StreamPositionsAndSkips)
 }
 
 } // namespace
+
+} // namespace marc_post_file_test

@@ -16,6 +16,8 @@
 #include "kit/formats/marc/vdm_MarcPostCodes.h"
 #include "kit/system/vsy_Error.h"
 
+namespace marc_result_test {
+
 namespace {
 
 using namespace marctest;
@@ -717,3 +719,5 @@ TEST_F(MarcResultTest, CountsBeyondTheFileEndTheScan)
 }
 
 } // namespace
+
+} // namespace marc_result_test

@@ -14,6 +14,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace mechanica_library_test {
+
 namespace {
 
 using mectest::Study;
@@ -268,3 +270,5 @@ TEST_F(MechanicaLibraryTest, FemapNeutralFilesAreNoStudy)
 }
 
 } // namespace
+
+} // namespace mechanica_library_test

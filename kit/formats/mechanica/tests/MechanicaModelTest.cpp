@@ -14,6 +14,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace mechanica_model_test {
+
 namespace {
 
 using mectest::Study;
@@ -243,8 +245,10 @@ TEST_F(MechanicaModelTest, ModelDataSystemsMaterialsShellsAndConstraints)
     object = nullptr;
     vsy_HashTableLookup(m_lib->eprops, 9, &object);
     ASSERT_NE(object, nullptr);
-    vis_EPropValueDouble(static_cast<vis_EProp*>(object), 7, &value);
-    EXPECT_EQ(value, 0.25);
+    // The shell thickness holds a value a corner.
+    double thickness[4] = {};
+    vis_EPropValueDouble(static_cast<vis_EProp*>(object), 7, thickness);
+    EXPECT_EQ(thickness[0], 0.25);
     // Set 3: the nine nodes of the bottom face fixed in x and y; node 27 given z = 0.5.
     object = nullptr;
     vsy_HashTableLookup(m_lib->rcases, 3, &object);
@@ -276,3 +280,5 @@ TEST_F(MechanicaModelTest, ModelDataSystemsMaterialsShellsAndConstraints)
 }
 
 } // namespace
+
+} // namespace mechanica_model_test

@@ -14,6 +14,8 @@
 #include "kit/formats/mechanica/tests/MechanicaTestStudy.h"
 #include "kit/formats/mechanica/vdm_RASLib.h"
 
+namespace mechanica_result_test {
+
 namespace {
 
 using mectest::Study;
@@ -508,3 +510,5 @@ TEST_F(MechanicaResultTest, VelocitiesWithRotationsAndThePollStep)
 }
 
 } // namespace
+
+} // namespace mechanica_result_test

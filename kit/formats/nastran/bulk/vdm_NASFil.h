@@ -33,6 +33,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -71,7 +73,7 @@ enum {
 };
 
 enum {
-    VDM_NASFIL_PATH = 1024,
+    VDM_NASFIL_PATH = VSY_PATH_BYTES,
     VDM_NASFIL_PROGRESS = 256, // bytes of the progress text (vdm_NASFilGetString type 2)
     VDM_NASFIL_TITLE = 81,
     VDM_NASFIL_REQUESTS = 17,   // output requests of the case control

@@ -26,6 +26,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_ConnMap;
 struct vdm_DataFun;
 struct vdm_Library;
@@ -61,7 +63,7 @@ enum {
 // Open stage (GetInteger type 1).
 enum { VDM_NASLIB_STAGE_READING = 1, VDM_NASLIB_STAGE_BUILT = 2, VDM_NASLIB_STAGE_DONE = 3 };
 
-enum { VDM_NASLIB_FILENAME = 1024 };
+enum { VDM_NASLIB_FILENAME = VSY_PATH_BYTES };
 
 struct vdm_NASLib;
 typedef void (*vdm_NASLibFunction)(vdm_NASLib* lib, void* value);

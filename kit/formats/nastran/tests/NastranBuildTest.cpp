@@ -21,6 +21,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace nastran_build_test {
+
 namespace {
 
 enum { kCHEXA = 0, kCQUAD4 = 3, kCBAR = 5, kCELAS2 = 9, kCQUAD8 = 21, kCQUAD = 27, kCBUSH = 59 };
@@ -445,3 +447,5 @@ TEST_F(NastranBuildTest, RecordListsFailWithoutMemory)
 }
 
 } // namespace
+
+} // namespace nastran_build_test

@@ -10,6 +10,8 @@
 #include "kit/formats/nastran/bulk/vdm_NASFilCards.h"
 #include "kit/formats/nastran/vdm_NASFilElemTable.h"
 
+namespace nastran_elem_table_test {
+
 namespace {
 
 std::string Trimmed(const char* text)
@@ -109,3 +111,5 @@ TEST(NastranElemTable, ColumnsWithinTheirRangesAndTheCardTableAgrees)
 }
 
 } // namespace
+
+} // namespace nastran_elem_table_test

@@ -21,6 +21,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace nastran_prop_test {
+
 namespace {
 
 using namespace nasprop;
@@ -527,3 +529,5 @@ TEST_F(NastranPropTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_prop_test

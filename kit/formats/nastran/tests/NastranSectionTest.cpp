@@ -8,6 +8,8 @@
 
 #include "kit/formats/nastran/vdm_NASFilSection.h"
 
+namespace nastran_section_test {
+
 namespace {
 
 // DIM1 .. DIM12 as 1.0 .. 12.0 (position 0 unused) and a marker after them.
@@ -124,3 +126,5 @@ TEST(NastranSection, OnlyExactNamesAndGivenValues)
 }
 
 } // namespace
+
+} // namespace nastran_section_test

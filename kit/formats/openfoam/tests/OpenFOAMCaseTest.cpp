@@ -13,6 +13,12 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace open_foam_case_test {
+
 namespace {
 
 using foamtest::Header;
@@ -300,14 +306,28 @@ TEST_F(OpenFOAMCaseTest, RegionPropertiesNameFluidAndSolidRegions)
 
 TEST_F(OpenFOAMCaseTest, OverlongPathsEndTheScan)
 {
+    // A tree deeper than any path the system takes (4,095 bytes), made folder by folder from
+    // the one above it: the scan refuses what it cannot name, saying so.
     ASSERT_TRUE(foamtest::WriteControlDict(m_dir));
-    std::string deep = "0";
-    for (int i = 0; i < 5; ++i)
-        deep += "/" + std::string(200, static_cast<char>('a' + i));
     std::error_code ec;
-    std::filesystem::create_directories(m_dir + "/" + deep, ec);
+    std::filesystem::create_directories(m_dir + "/0", ec);
     ASSERT_FALSE(ec);
+    std::vector<int> fds = {open((m_dir + "/0").c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(fds[0], 0);
+    const auto name = [](std::size_t i) { return std::string(200, static_cast<char>('a' + i)); };
+    for (std::size_t i = 0; i < 22; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), name(i).c_str(), 0755), 0);
+        fds.push_back(openat(fds.back(), name(i).c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(fds.back(), 0);
+    }
     EXPECT_EQ(openCase(), SYS_ERROR_FILE);
+    // Removed the same way, from the deepest up: no path names them.
+    close(fds.back());
+    fds.pop_back();
+    for (std::size_t i = fds.size(); i-- > 0;) {
+        EXPECT_EQ(unlinkat(fds[i], name(i).c_str(), AT_REMOVEDIR), 0);
+        close(fds[i]);
+    }
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].name, "vdm_OpenFOAMLibOpen");
     EXPECT_EQ(reports()[0].detail.compare(0, 30, "Maximum path length exceeded= "), 0);
@@ -441,3 +461,5 @@ TEST_F(OpenFOAMCaseTest, TheBinaryCaseScansAsItsFolders)
 }
 
 } // namespace
+
+} // namespace open_foam_case_test

@@ -19,6 +19,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace open_foam_field_test {
+
 namespace {
 
 using foamtest::BlockHeader;
@@ -530,3 +532,5 @@ TEST_F(OpenFOAMFieldTest, TheBinaryCaseOfEightByteRealsHasItsMeshAndFields)
 }
 
 } // namespace
+
+} // namespace open_foam_field_test

@@ -12,6 +12,8 @@
 #include "kit/formats/openfoam/vdm_OpenFOAMLibio.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace open_foam_libio_test {
+
 namespace {
 
 using foamtest::Header;
@@ -708,3 +710,5 @@ TEST_F(LibioTest, GroupsIterateTheirMembersInOrder)
 }
 
 } // namespace
+
+} // namespace open_foam_libio_test

@@ -13,6 +13,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/objects/vis_GProp.h"
 
+namespace open_foam_library_test {
+
 namespace {
 
 class OpenFOAMLibraryTest : public OpenFOAMLibFixture
@@ -342,3 +344,5 @@ TEST_F(OpenFOAMLibraryTest, AllocationFailuresFailTheOpenAndLeaveNoBlock)
 }
 
 } // namespace
+
+} // namespace open_foam_library_test

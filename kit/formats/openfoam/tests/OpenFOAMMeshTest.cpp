@@ -18,6 +18,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace open_foam_mesh_test {
+
 namespace {
 
 using foamtest::BlockMesh;
@@ -509,6 +511,7 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
     };
     const std::string points = foamtest::BlockHeader("ascii", "vectorField", "points");
     const std::string faces = foamtest::BlockHeader("ascii", "faceList", "faces");
+    const std::string compact = foamtest::BlockHeader("binary", "faceCompactList", "faces");
     const std::string labels = foamtest::BlockHeader("ascii", "labelList", "owner");
     const std::string neighbours = foamtest::BlockHeader("ascii", "labelList", "neighbour");
     const std::vector<Case> cases = {
@@ -542,6 +545,19 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
         {"binary labels before their width is known", "owner",
          foamtest::BlockHeader("binary", "labelList", "owner") + "2\n(" + std::string(8, '\0') + ")\n",
          SYS_ERROR_VALUE, owner},
+        // (Binary faces tell the library the width of labels: after the case above.)
+        {"compact faces whose offsets fall", "faces",
+         compact + "3\n(" + foamtest::Labels32({0, 4, 2}) + ")\n4\n(" + foamtest::Labels32({0, 1, 2, 3}) + ")\n",
+         SYS_ERROR_FORMAT, "Invalid faces file"},
+        {"compact faces beyond their labels", "faces",
+         compact + "3\n(" + foamtest::Labels32({0, 4, 8}) + ")\n4\n(" + foamtest::Labels32({0, 1, 2, 3}) + ")\n",
+         SYS_ERROR_FORMAT, "Invalid faces file"},
+        {"a compact face label beyond the points", "faces",
+         compact + "2\n(" + foamtest::Labels32({0, 4}) + ")\n4\n(" + foamtest::Labels32({0, 1, 2, 99}) + ")\n",
+         SYS_ERROR_FORMAT, "Invalid faces file"},
+        {"a negative compact face label", "faces",
+         compact + "2\n(" + foamtest::Labels32({0, 4}) + ")\n4\n(" + foamtest::Labels32({0, -1, 2, 3}) + ")\n",
+         SYS_ERROR_FORMAT, "Invalid faces file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -555,3 +571,5 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
 }
 
 } // namespace
+
+} // namespace open_foam_mesh_test

@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace open_foam_writer_test {
+
 namespace {
 
 class OpenFOAMWriterTest : public OpenFOAMLibFixture
@@ -226,3 +228,5 @@ TEST_F(OpenFOAMWriterTest, FailuresAndModelsWithoutCells)
 }
 
 } // namespace
+
+} // namespace open_foam_writer_test

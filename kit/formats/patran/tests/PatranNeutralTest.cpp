@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/system/vsy_Error.h"
 
+namespace patran_neutral_test {
+
 namespace {
 
 using pattest::Header;
@@ -399,6 +401,43 @@ TEST_F(PatranLib, RefusedFiles)
     close();
 }
 
+// An open that fails after it defined datasets keeps them: the library holds them, counts
+// them and reads them (here the node coordinates the file gives).
+TEST_F(PatranLib, FailedOpenKeepsTheDatasetsItDefined)
+{
+    const std::string text = pattest::TwoHexes().end().out;
+    const std::size_t before = allocationCount();
+    read(text);
+    const std::size_t made = allocationCount() - before;
+    close();
+    bool seen = false;
+    for (std::size_t k = made; k >= 1 && !seen; --k) {
+        failAllocation(k);
+        const int code = open(text);
+        int held = 0;
+        vdm_LibraryGetNumDataset(m_lib->library, &held);
+        if (code != 0 && held > 0 && !named("X.N").empty()) {
+            seen = true;
+            clearReports();
+            EXPECT_EQ(numDatasets(), held);
+            EXPECT_EQ(m_lib->numdatasets, held);
+            // Node (i, j, k) of the fixture has id 101 + 4 i + 2 j + k and lies at (i, j, k).
+            std::vector<float> xyz(12 * 3, -1.0f);
+            vdm_DataFunReadDataset(m_df, datasetIndex(named("X.N")), xyz.data());
+            EXPECT_EQ(vdm_DataFunError(m_df), 0) << reportText();
+            for (int n = 0; n < 12; ++n) {
+                const int i = n / 4, j = (n / 2) % 2, kk = n % 2;
+                EXPECT_EQ(xyz[3 * n], static_cast<float>(i)) << n;
+                EXPECT_EQ(xyz[3 * n + 1], static_cast<float>(j)) << n;
+                EXPECT_EQ(xyz[3 * n + 2], static_cast<float>(kk)) << n;
+            }
+        }
+        clearReports();
+        close();
+    }
+    EXPECT_TRUE(seen) << "no failure came after the coordinates were defined";
+}
+
 TEST_F(PatranLib, EveryCutOfAFullModelEndsCleanly)
 {
     // A model with every packet kind, cut after every 23rd byte: each cut opens or fails
@@ -469,3 +508,5 @@ TEST_F(PatranLib, NoEndPacketAndLongLines)
 }
 
 } // namespace
+
+} // namespace patran_neutral_test

@@ -16,6 +16,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
 
+namespace patran_result_test {
+
 namespace {
 
 using PatranResult = PatranLibTest;
@@ -290,3 +292,5 @@ TEST_F(PatranResult, NodalFileOnARealAbaqusModel)
 }
 
 } // namespace
+
+} // namespace patran_result_test

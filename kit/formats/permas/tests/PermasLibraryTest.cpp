@@ -10,6 +10,8 @@
 #include "kit/formats/permas/tests/PermasFixture.h"
 #include "kit/tests/KitTestLibrary.h"
 
+namespace permas_library_test {
+
 namespace {
 
 using PermasLibrary = PermasLibTest;
@@ -305,3 +307,5 @@ TEST_F(PermasLibrary, OpenSurvivesEveryAllocationFailure)
 }
 
 } // namespace
+
+} // namespace permas_library_test

@@ -9,6 +9,8 @@
 #include "kit/formats/permas/vdm_PERMASElemTable.h"
 #include "kit/model/objects/vis_Model.h"
 
+namespace permas_mesh_test {
+
 namespace {
 
 using PermasMesh = PermasLibTest;
@@ -193,3 +195,5 @@ TEST_F(PermasMesh, CircularSetRulesFailTheOpen)
 }
 
 } // namespace
+
+} // namespace permas_mesh_test

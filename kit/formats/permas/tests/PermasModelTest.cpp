@@ -12,6 +12,8 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
 
+namespace permas_model_test {
+
 namespace {
 
 using PermasModel = PermasLibTest;
@@ -279,3 +281,5 @@ TEST_F(PermasModel, ElementSystemsOnlyWhenGiven)
 }
 
 } // namespace
+
+} // namespace permas_model_test

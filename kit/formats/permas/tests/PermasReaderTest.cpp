@@ -4,6 +4,8 @@
 
 #include "kit/formats/permas/tests/PermasFixture.h"
 
+namespace permas_reader_test {
+
 namespace {
 
 using PermasReader = PermasReaderTest;
@@ -164,3 +166,5 @@ TEST_F(PermasReader, GzipFilesReadAsText)
 }
 
 } // namespace
+
+} // namespace permas_reader_test

@@ -16,6 +16,8 @@
 #include "kit/formats/permas/vdm_PERMASResTable.h"
 #include "kit/tests/KitTestLibrary.h"
 
+namespace permas_result_test {
+
 namespace {
 
 using PermasResults = PermasLibTest;
@@ -417,3 +419,5 @@ TEST_F(PermasResults, BadDataParametersFailTheOpen)
 }
 
 } // namespace
+
+} // namespace permas_result_test

@@ -9,6 +9,8 @@
 #include "kit/formats/ideas/vdm_File.h"
 #include "kit/formats/plot3d/tests/Plot3dFixture.h"
 
+namespace plot3d_file_test {
+
 namespace {
 
 using p3dtest::Block;
@@ -183,3 +185,5 @@ TEST_F(Plot3dFile, ProbesReadAheadAndReturn)
 }
 
 } // namespace
+
+} // namespace plot3d_file_test

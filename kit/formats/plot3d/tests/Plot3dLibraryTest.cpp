@@ -11,6 +11,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/formats/plot3d/tests/Plot3dFixture.h"
 
+namespace plot3d_library_test {
+
 namespace {
 
 using p3dtest::Block;
@@ -493,3 +495,5 @@ TEST_F(Plot3dLib, HostileFiles)
 }
 
 } // namespace
+
+} // namespace plot3d_library_test

@@ -14,6 +14,8 @@
 
 #include "kit/formats/plot3d/tests/Plot3dFixture.h"
 
+namespace plot3d_samples_test {
+
 namespace {
 
 enum Form { RECORDS, PLAIN, TEXT };
@@ -242,3 +244,5 @@ INSTANTIATE_TEST_SUITE_P(TestData, Plot3dSamples,
                          });
 
 } // namespace
+
+} // namespace plot3d_samples_test

@@ -11,6 +11,8 @@
 #include "kit/formats/starccm/vdm_STARCCMLib.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace starccm_library_test {
+
 namespace {
 
 class StarccmLib : public KitTest
@@ -117,3 +119,5 @@ TEST_F(StarccmAppend, AppendingFailsAndChangesNothing)
 }
 
 } // namespace
+
+} // namespace starccm_library_test

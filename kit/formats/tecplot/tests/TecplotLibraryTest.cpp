@@ -16,6 +16,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace tecplot_library_test {
+
 namespace {
 
 using tecplottest::File;
@@ -817,3 +819,5 @@ TEST_F(TecplotLib, RealFilesHoldWhatTheirZonesDescribe)
 }
 
 } // namespace
+
+} // namespace tecplot_library_test

@@ -25,6 +25,8 @@
 #include "kit/tests/KitLibFixture.h"
 #include "kit/writers/tests/WriterRoundTrip.h"
 
+namespace tecplot_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -514,3 +516,5 @@ TEST_F(TecplotWriter, TheSamplesReadBackEqual)
 }
 
 } // namespace
+
+} // namespace tecplot_writer_test

@@ -10,6 +10,8 @@
 #include "kit/tests/elements/ElementTestNodes.h"
 #include "kit/maths/vsy_Frame.h"
 
+namespace dir_cos_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8 };
@@ -378,3 +380,5 @@ TEST(KitDirCosTest, SystemDataCounts)
         EXPECT_EQ(vis_DirCosPerNode(code), code == -8 || code == -13 || code == -19 ? 1 : 0) << code;
     }
 }
+
+} // namespace dir_cos_test

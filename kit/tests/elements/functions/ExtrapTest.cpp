@@ -10,6 +10,8 @@
 #include "kit/elements/functions/vis_ShapeFun.h"
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace extrap_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7 };
@@ -238,3 +240,5 @@ TEST(KitExtrapTest, Application)
             }
     }
 }
+
+} // namespace extrap_test

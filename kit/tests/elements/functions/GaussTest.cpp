@@ -8,6 +8,8 @@
 #include "kit/elements/functions/vis_GaussTable.h"
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace gauss_test {
+
 namespace {
 
 enum { Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8 };
@@ -318,3 +320,5 @@ TEST(KitGaussTest, PointsOutsideTheTablesWriteNothing)
         EXPECT_EQ(std::vector<double>(f, f + 3), std::vector<double>(3, -7.0)) << c.what;
     }
 }
+
+} // namespace gauss_test

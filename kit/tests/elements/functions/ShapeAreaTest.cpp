@@ -8,6 +8,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/tests/elements/ElementTestNodes.h"
 
+namespace shape_area_test {
+
 namespace {
 
 enum { Tri = 2, Quad = 3, Pgon = 8 };
@@ -191,3 +193,5 @@ TEST(KitShapeAreaTest, Curvature)
     EXPECT_EQ(vis_ShapeCurvaturefv(Quad, 5, 0, x, n, point, normal, k, dirs), 0);
     EXPECT_EQ(normal[0], -9);
 }
+
+} // namespace shape_area_test

@@ -12,6 +12,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/model/state/vis_DataDerive.h"
 
+namespace shape_cell_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8, Phed = 9 };
@@ -288,3 +290,5 @@ TEST(KitShapeCellTest, LineTangents)
 }
 
 } // namespace
+
+} // namespace shape_cell_test

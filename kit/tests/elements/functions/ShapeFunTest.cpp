@@ -10,6 +10,8 @@
 #include "kit/elements/functions/vis_ShapeFunTable.h"
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace shape_fun_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8 };
@@ -816,3 +818,5 @@ TEST(KitShapeFunTest, AnyTopologyStaysWithinTheNodeCount)
                         EXPECT_EQ(count, n) << Name(f);
                     }
 }
+
+} // namespace shape_fun_test

@@ -9,6 +9,8 @@
 #include "kit/elements/functions/vis_ShapeJac.h"
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace shape_jac_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8 };
@@ -297,3 +299,5 @@ TEST(KitShapeJacTest, PointsOfPolygonsAndUnsupportedForms)
     EXPECT_EQ(vis_ShapePointSoliddv(Hex, 5, 5, 5, coords, nat, p), 0);
     EXPECT_EQ(std::vector<double>(p, p + 3), std::vector<double>(3, 7.0));
 }
+
+} // namespace shape_jac_test

@@ -9,6 +9,8 @@
 #include "kit/elements/results/vdm_DatasetName.h"
 #include "kit/elements/results/vis_RType.h"
 
+namespace dataset_name_test {
+
 namespace {
 
 struct Parts
@@ -303,3 +305,5 @@ TEST(KitDatasetName, ComposedNamesDecomposeIntoTheirParts)
 }
 
 } // namespace
+
+} // namespace dataset_name_test

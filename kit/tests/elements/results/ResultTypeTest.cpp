@@ -5,6 +5,8 @@
 
 #include "kit/elements/results/vis_RType.h"
 
+namespace result_type_test {
+
 namespace {
 
 std::string Name(int type)
@@ -317,3 +319,5 @@ TEST(KitDataTypes, NamesLabelsAndValuesPerEntity)
 }
 
 } // namespace
+
+} // namespace result_type_test

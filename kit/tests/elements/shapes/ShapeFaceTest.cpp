@@ -8,6 +8,8 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace shape_face_test {
+
 namespace {
 
 using Ids = std::vector<int>;
@@ -357,3 +359,5 @@ TEST(KitShapeFaces, FaceStreamsOfElements)
 }
 
 } // namespace
+
+} // namespace shape_face_test

@@ -6,6 +6,8 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace shape_measure_test {
+
 namespace {
 
 double Measure(int shape, int maxi, const std::vector<double>& xyz, std::vector<int> ids = {}, int maxj = 0,
@@ -131,3 +133,5 @@ TEST(KitShapeMeasureTest, PolygonsAndPolyhedra)
 }
 
 } // namespace
+
+} // namespace shape_measure_test

@@ -7,6 +7,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/tests/elements/ElementTestNodes.h"
 
+namespace shape_normal_test {
+
 namespace {
 
 enum { Ln = 1, Tri = 2, Quad = 3, Pgon = 8 };
@@ -158,3 +160,5 @@ TEST(KitShapeNormalTest, LineTangents)
     EXPECT_EQ(vis_ShapeTangentdv(5, parabola, 0, t), 0);
     EXPECT_EQ(t[0], -9);
 }
+
+} // namespace shape_normal_test

@@ -6,6 +6,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace shape_rewrite_test {
+
 namespace {
 
 using Ids = std::vector<int>;
@@ -220,3 +222,5 @@ TEST(KitShapeRewrite, PyramidsAsCollapsedHexahedra)
 }
 
 } // namespace
+
+} // namespace shape_rewrite_test

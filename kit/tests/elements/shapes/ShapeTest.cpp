@@ -10,6 +10,8 @@
 
 #include "kit/elements/shapes/vis_Shape.h"
 
+namespace shape_test {
+
 namespace {
 
 enum { Pt = 0, Ln = 1, Tri = 2, Quad = 3, Tet = 4, Pyr = 5, Wed = 6, Hex = 7, Pgon = 8, Phed = 9 };
@@ -901,3 +903,5 @@ TEST(KitShapes, FormsOutsideTheModelStayWithinTheirCounts)
 }
 
 } // namespace
+
+} // namespace shape_test

@@ -9,6 +9,8 @@
 #include "kit/model/connect/vis_CHash.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace assoc_test {
+
 namespace {
 
 class KitAssocTest : public KitTest
@@ -504,3 +506,5 @@ TEST_F(KitCHashTest, FailedAllocationsLeakNothing)
 }
 
 } // namespace
+
+} // namespace assoc_test

@@ -11,6 +11,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace connect_assoc_test {
+
 namespace {
 
 class KitConnectAssocTest : public KitTest
@@ -583,3 +585,5 @@ TEST_F(KitConnectAssocTest, AllocationFailuresDoNotLeak)
 }
 
 } // namespace
+
+} // namespace connect_assoc_test

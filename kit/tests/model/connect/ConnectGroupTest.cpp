@@ -11,6 +11,8 @@
 #include "kit/model/connect/vis_Group.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace connect_group_test {
+
 namespace {
 
 using Entity = std::pair<int, int>; // element, edge or face number
@@ -359,3 +361,5 @@ TEST_F(KitConnectGroupTest, Failures)
 }
 
 } // namespace
+
+} // namespace connect_group_test

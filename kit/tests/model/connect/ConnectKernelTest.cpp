@@ -10,6 +10,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace connect_kernel_test {
+
 namespace {
 
 class KitConnectKernelTest : public KitTest
@@ -461,3 +463,5 @@ TEST_F(KitConnectKernelTest, AllocationFailuresInTheKernel)
 }
 
 } // namespace
+
+} // namespace connect_kernel_test

@@ -10,6 +10,8 @@
 #include "kit/model/connect/vis_Group.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace connect_test {
+
 namespace {
 
 class KitConnectTest : public KitTest
@@ -662,3 +664,5 @@ TEST_F(KitConnectTest, AllocationFailuresLeaveAUsableRecord)
 }
 
 } // namespace
+
+} // namespace connect_test

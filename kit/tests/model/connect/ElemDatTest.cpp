@@ -9,6 +9,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace elem_dat_test {
+
 namespace {
 
 class KitElemDatTest : public KitTest
@@ -226,3 +228,5 @@ TEST_F(KitElemDatTest, MemoryFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace elem_dat_test

@@ -10,6 +10,8 @@
 #include "kit/model/connect/vis_GridFun.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace grid_fun_test {
+
 namespace {
 
 class KitGridFunTest : public KitTest
@@ -214,3 +216,5 @@ TEST_F(KitGridFunTest, DuplicateUserNumbers)
 }
 
 } // namespace
+
+} // namespace grid_fun_test

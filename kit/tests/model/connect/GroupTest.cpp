@@ -11,6 +11,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace group_test {
+
 namespace {
 
 class KitGroupTest : public KitTest
@@ -379,3 +381,5 @@ TEST_F(KitGroupTest, FailedAllocationsKeepTheGroupUsable)
 }
 
 } // namespace
+
+} // namespace group_test

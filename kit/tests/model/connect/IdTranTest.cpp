@@ -11,6 +11,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace id_tran_test {
+
 namespace {
 
 class KitIdTranTest : public KitTest
@@ -786,3 +788,5 @@ TEST_F(KitIdTranTest, FailedAllocationsLeaveTheTranslationAsItWas)
 }
 
 } // namespace
+
+} // namespace id_tran_test

@@ -5,6 +5,8 @@
 #include "kit/model/objects/vis_ASurf.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace a_surf_test {
+
 namespace {
 
 class ASurfTest : public KitTest
@@ -224,3 +226,5 @@ TEST_F(ASurfTest, DefStartsAfreshAndAllocationFailuresLeaveNothing)
 }
 
 } // namespace
+
+} // namespace a_surf_test

@@ -13,6 +13,8 @@
 #include "kit/model/objects/vis_CPair.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace c_pair_test {
+
 namespace {
 
 // Two linear hexahedra stacked on each other: element 1 on nodes 1..8, element 2 on nodes
@@ -401,3 +403,5 @@ TEST_F(CPairTest, AllocationFailures)
 }
 
 } // namespace
+
+} // namespace c_pair_test

@@ -13,6 +13,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace coord_sys_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -377,3 +379,5 @@ TEST_F(KitCoordSysTest, CopyAttachAndCreation)
 }
 
 } // namespace
+
+} // namespace coord_sys_test

@@ -13,6 +13,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/model/objects/PropStreams.h"
 
+namespace e_prop_test {
+
 namespace {
 
 class KitEPropTest : public KitTest
@@ -512,3 +514,5 @@ TEST_F(KitEPropTest, AllocationFailures)
 }
 
 } // namespace
+
+} // namespace e_prop_test

@@ -10,6 +10,8 @@
 #include "kit/model/state/vis_State.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace elem_chk_test {
+
 namespace {
 
 class KitElemChkTest : public KitTest
@@ -186,3 +188,5 @@ TEST_F(KitElemChkTest, FailuresLeaveTheStateAlone)
 }
 
 } // namespace
+
+} // namespace elem_chk_test

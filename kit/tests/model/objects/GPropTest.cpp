@@ -9,6 +9,8 @@
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace g_prop_test {
+
 namespace {
 
 class KitGPropTest : public KitTest
@@ -311,3 +313,5 @@ TEST_F(KitGPropTest, AllocationFailuresLeaveNoLeak)
 }
 
 } // namespace
+
+} // namespace g_prop_test

@@ -9,6 +9,8 @@
 #include "kit/model/objects/vis_ICase.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace i_case_test {
+
 namespace {
 
 class ICaseTest : public KitTest
@@ -183,3 +185,5 @@ TEST_F(ICaseTest, AllocationFailures)
 }
 
 } // namespace
+
+} // namespace i_case_test

@@ -13,6 +13,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace l_case_dist_test {
+
 namespace {
 
 enum { EDGE = 2, FACE = 3, PRES = 2, TRAC = 1, HCNV = 6, BODY = 1, HEAT = 2 };
@@ -619,3 +621,5 @@ TEST_F(KitLCaseDistTest, AllocationFailuresLeakNothing)
 }
 
 } // namespace
+
+} // namespace l_case_dist_test

@@ -10,6 +10,8 @@
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace l_case_test {
+
 namespace {
 
 class KitLCaseTest : public KitTest
@@ -403,3 +405,5 @@ TEST_F(KitLCaseTest, ModelEndsItsLoadCasesAndCurves)
 }
 
 } // namespace
+
+} // namespace l_case_test

@@ -7,6 +7,8 @@
 #include "kit/model/objects/vis_MCase.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace m_case_test {
+
 namespace {
 
 class MCaseTest : public KitTest
@@ -238,3 +240,5 @@ TEST_F(MCaseTest, AllocationFailures)
 }
 
 } // namespace
+
+} // namespace m_case_test

@@ -8,6 +8,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace m_prop_test {
+
 namespace {
 
 class KitMPropTest : public KitTest
@@ -257,3 +259,5 @@ TEST_F(KitMPropTest, CopyAndAllocationFailures)
 }
 
 } // namespace
+
+} // namespace m_prop_test

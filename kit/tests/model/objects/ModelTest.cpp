@@ -35,6 +35,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace model_test {
+
 namespace {
 
 class KitModelTest : public KitTest
@@ -507,3 +509,5 @@ TEST_F(KitModelTest, ElementDataOffsets)
 }
 
 } // namespace
+
+} // namespace model_test

@@ -11,6 +11,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace r_case_test {
+
 namespace {
 
 class RCaseTest : public KitTest
@@ -552,3 +554,5 @@ TEST_F(RCaseTest, CopyMatchesThePlainModel)
 }
 
 } // namespace
+
+} // namespace r_case_test

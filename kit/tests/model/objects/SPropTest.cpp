@@ -9,6 +9,8 @@
 #include "kit/tests/KitTestSupport.h"
 #include "kit/tests/model/objects/PropStreams.h"
 
+namespace s_prop_test {
+
 namespace {
 
 class KitSPropTest : public KitTest
@@ -285,3 +287,5 @@ TEST_F(KitSPropTest, AllocationFailures)
 }
 
 } // namespace
+
+} // namespace s_prop_test

@@ -6,6 +6,8 @@
 #include "kit/model/objects/vis_TCurve.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace t_curve_test {
+
 namespace {
 
 class KitTCurveTest : public KitTest
@@ -395,3 +397,5 @@ TEST_F(KitTCurveTest, AllocationFailuresLeaveTheCurveWhole)
 }
 
 } // namespace
+
+} // namespace t_curve_test

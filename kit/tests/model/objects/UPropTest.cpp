@@ -9,6 +9,8 @@
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace u_prop_test {
+
 namespace {
 
 class KitUPropTest : public KitTest
@@ -441,3 +443,5 @@ TEST_F(KitUPropTest, SetsEndTheirUserPropertyOnlyWhenAsked)
 }
 
 } // namespace
+
+} // namespace u_prop_test

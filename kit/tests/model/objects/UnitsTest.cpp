@@ -5,6 +5,8 @@
 #include "kit/model/objects/vis_Units.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace units_test {
+
 namespace {
 
 class KitUnitsTest : public KitTest
@@ -207,3 +209,5 @@ TEST_F(KitUnitsTest, CreationFailure)
 }
 
 } // namespace
+
+} // namespace units_test

@@ -7,6 +7,8 @@
 #include "kit/model/objects/vis_ValueStore.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace value_store_test {
+
 namespace {
 
 // A property of twelve value types over the store, as the property objects use it:
@@ -361,3 +363,5 @@ TEST_F(KitValueStoreTest, OldFlagLayoutAndShortStreams)
 }
 
 } // namespace
+
+} // namespace value_store_test

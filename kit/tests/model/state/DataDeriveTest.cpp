@@ -15,6 +15,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace data_derive_test {
+
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -357,3 +359,5 @@ TEST_F(KitStateDeriveTest, CentreValueByTheElementsOwnFunctions)
 }
 
 } // namespace
+
+} // namespace data_derive_test

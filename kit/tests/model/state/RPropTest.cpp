@@ -7,6 +7,8 @@
 #include "kit/model/state/vis_RProp.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace r_prop_test {
+
 namespace {
 
 class KitRPropTest : public KitTest
@@ -213,3 +215,5 @@ TEST_F(KitRPropTest, DatasetNamesAreKeptOrComposed)
 }
 
 } // namespace
+
+} // namespace r_prop_test

@@ -24,6 +24,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace state_map_test {
+
 namespace {
 
 // The test mesh with node coordinates (slots 5 and 17) and node and element association
@@ -417,12 +419,6 @@ TEST_F(KitStateMapTest, RefusedMaps)
     vis_StateSetDataSect(sectioned, 1, 2);
     expectRefused(sectioned, nodes, nullptr, SYS_ERROR_OPERATION, "Sections defined");
     expectRefused(make(6, 1, 0, VIS_VECTOR, nullptr), elem, nullptr, SYS_ERROR_OPERATION, "Non matching derived type");
-    vis_State* ip = make(2, 4, 12, VIS_SCALAR, g);
-    mesh.elements[0].eip = 1;
-    mesh.elements[1].eip = 1;
-    vis_StateSetDatadv(ip, 1, &one);
-    expectRefused(make(6, 1, 0, VIS_SCALAR, nullptr), ip, nullptr, SYS_ERROR_OPERATION,
-                  "Map from integration points not available");
 
     // A source without values maps nothing and reports nothing.
     vis_State* empty = make(2, 4, 0, VIS_SCALAR, g);
@@ -430,6 +426,87 @@ TEST_F(KitStateMapTest, RefusedMaps)
     vis_StateMap(target, empty, nullptr);
     expectNoReport();
     EXPECT_EQ(vis_State_HasStorage(target), 0);
+}
+
+// Stresses at the eight Gauss points of two hexahedra side by side along x. Element 1 has
+// XX = sqrt(3) xi at its points (xi = -1/sqrt(3) at even point indices, +1/sqrt(3) at odd
+// ones: -1 and +1), element 2 a constant XX = 4 and XY = 2; both YY = 5. Extrapolated to
+// the corners the linear field of element 1 is exact: XX = -sqrt(3) at xi = -1 and
+// +sqrt(3) at xi = +1. Averaged at the nodes: x = 0 gives -sqrt(3); the shared nodes at
+// x = 1 give (sqrt(3) + 4) / 2 and XY = 1; x = 2 gives 4 and XY = 2.
+TEST_F(KitStateMapTest, IntegrationPointStressesAveragedToHexahedronNodes)
+{
+    GeoMesh mesh(12);
+    // Node (i, j, k) is 1 + i + 3 (j + 2 k) at (i, j, k).
+    auto id = [](int i, int j, int k) { return 1 + i + 3 * (j + 2 * k); };
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k)
+                mesh.at(id(i, j, k), i, j, k);
+    for (int e = 0; e < 2; ++e)
+        mesh.add(VIS_SHAPE_HEX, 0,
+                 {id(e, 0, 0), id(e + 1, 0, 0), id(e + 1, 1, 0), id(e, 1, 0), id(e, 0, 1), id(e + 1, 0, 1),
+                  id(e + 1, 1, 1), id(e, 1, 1)},
+                 8);
+    vis_GridFun* g = mesh.table();
+    vis_State* ip = make(2, 4, 12, VIS_TENSOR, g);
+    std::vector<double> one(8 * 6, 0.0), two(8 * 6, 0.0);
+    for (int p = 0; p < 8; ++p) {
+        one[6 * p] = p % 2 == 0 ? -1.0 : 1.0;
+        one[6 * p + 1] = 5.0;
+        two[6 * p] = 4.0;
+        two[6 * p + 1] = 5.0;
+        two[6 * p + 3] = 2.0;
+    }
+    vis_StateSetDatadv(ip, 1, one.data());
+    vis_StateSetDatadv(ip, 2, two.data());
+
+    const double r3 = std::sqrt(3.0);
+    vis_State* nodes = make(12, 1, 0, VIS_TENSOR, nullptr);
+    vis_StateMap(nodes, ip, nullptr);
+    expectNoReport();
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k) {
+            ExpectNear(Read(nodes, id(0, j, k), 6), {-r3, 5, 0, 0, 0, 0}, 1e-12, "x = 0");
+            ExpectNear(Read(nodes, id(1, j, k), 6), {(r3 + 4) / 2, 5, 0, 1, 0, 0}, 1e-12, "x = 1");
+            ExpectNear(Read(nodes, id(2, j, k), 6), {4, 5, 0, 2, 0, 0}, 1e-12, "x = 2");
+        }
+
+    // Onto element nodes: each element's own corners; onto elements: the mean of those.
+    vis_State* corners = make(2, 4, 1, VIS_TENSOR, g);
+    vis_StateMap(corners, ip, nullptr);
+    expectNoReport();
+    std::vector<double> want;
+    for (double xi : {-1.0, 1.0, 1.0, -1.0, -1.0, 1.0, 1.0, -1.0})
+        for (double v : {r3 * xi, 5.0, 0.0, 0.0, 0.0, 0.0})
+            want.push_back(v);
+    ExpectNear(Read(corners, 1, 48), want, 1e-12, "element 1 corners");
+    vis_State* centres = make(2, 4, 0, VIS_TENSOR, g);
+    vis_StateMap(centres, ip, nullptr);
+    expectNoReport();
+    ExpectNear(Read(centres, 1, 6), {0, 5, 0, 0, 0, 0}, 1e-12, "element 1");
+    ExpectNear(Read(centres, 2, 6), {4, 5, 0, 2, 0, 0}, 1e-12, "element 2");
+}
+
+// A form the element library has no matrix for (one point) gives its point values' mean
+// at every node.
+TEST_F(KitStateMapTest, IntegrationPointsWithoutAMatrixGiveTheirMean)
+{
+    GeoMesh mesh(6);
+    TwoQuads(mesh);
+    mesh.elements[0].eip = 1;
+    mesh.elements[1].eip = 1;
+    vis_GridFun* g = mesh.table();
+    vis_State* ip = make(2, 4, 12, VIS_SCALAR, g);
+    const double a = 3.0, b = 7.0;
+    vis_StateSetDatadv(ip, 1, &a);
+    vis_StateSetDatadv(ip, 2, &b);
+    vis_State* nodes = make(6, 1, 0, VIS_SCALAR, nullptr);
+    vis_StateMap(nodes, ip, nullptr);
+    expectNoReport();
+    EXPECT_EQ(Read(nodes, 1, 1)[0], 3.0);
+    EXPECT_EQ(Read(nodes, 2, 1)[0], 5.0); // shared by both
+    EXPECT_EQ(Read(nodes, 3, 1)[0], 7.0);
 }
 
 // ---- maps onto elements ----
@@ -1162,3 +1239,5 @@ TEST_F(KitStateMapTest, MemoryFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace state_map_test

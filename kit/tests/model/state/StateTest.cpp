@@ -15,6 +15,8 @@
 #include "kit/tests/KitTestMesh.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace state_test {
+
 namespace {
 
 class KitStateTest : public KitTest
@@ -895,3 +897,5 @@ TEST_F(KitStateTest, MemoryFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+} // namespace state_test

@@ -40,6 +40,8 @@
 #include "kit/writers/abaqus/vis_ABAFwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace abaqus_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -1175,3 +1177,5 @@ TEST_F(AbaqusWriterTrip, TheSampleResultModelsReadBackEqual)
 }
 
 } // namespace
+
+} // namespace abaqus_writer_test

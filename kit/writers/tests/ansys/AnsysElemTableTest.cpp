@@ -11,6 +11,8 @@
 #include "kit/elements/shapes/vis_Shape.h"
 #include "kit/writers/ansys/vis_ANSElem.h"
 
+namespace ansys_elem_table_test {
+
 namespace {
 
 // A keyoption array with KEYOPT(k) = value (entry 0 unused).
@@ -463,3 +465,5 @@ TEST(AnsysElemTable, PerNodeResults)
 }
 
 } // namespace
+
+} // namespace ansys_elem_table_test

@@ -35,6 +35,8 @@
 #include "kit/writers/ansys/vis_ANSFwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace ansys_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -1059,3 +1061,5 @@ TEST_F(AnsysWriter, ASolidAfterAShellTakesNoSection)
 }
 
 } // namespace
+
+} // namespace ansys_writer_test

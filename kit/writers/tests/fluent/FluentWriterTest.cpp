@@ -25,6 +25,8 @@
 #include "kit/writers/fluent/vis_FLUENTLwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace fluent_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -496,3 +498,5 @@ TEST_F(FluentWriter, TheSamplesReadBackEqual)
 }
 
 } // namespace
+
+} // namespace fluent_writer_test

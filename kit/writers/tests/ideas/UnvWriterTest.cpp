@@ -38,6 +38,8 @@
 #include "kit/writers/ideas/vis_SDRCLwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace unv_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -825,3 +827,5 @@ TEST_F(UnvWriter, TheLibrarysWriteSlotsWriteModelAndState)
 }
 
 } // namespace
+
+} // namespace unv_writer_test

@@ -30,6 +30,8 @@
 #include "kit/writers/lsdyna/vis_D3DFwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace ls_dyna_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -468,3 +470,5 @@ TEST_F(LsDynaWriter, TheLibrarysWriteSlotWritesTheModel)
     vdm_DataFunError(m_df);
     KitTestEndModel(again);
 }
+
+} // namespace ls_dyna_writer_test

@@ -33,6 +33,8 @@
 #include "kit/writers/nastran/vis_NASFwtInternal.h"
 #include "kit/writers/tests/nastran/NastranWriterTestModels.h"
 
+namespace nastran_writer_test {
+
 namespace {
 
 using nwtest::Built;
@@ -975,3 +977,5 @@ TEST_F(NastranWriterTest, TheSampleDecksReadBackEqual)
 }
 
 } // namespace
+
+} // namespace nastran_writer_test

@@ -37,6 +37,8 @@
 #include "kit/writers/patran/vis_PatLwt.h"
 #include "kit/writers/tests/WriterTestModel.h"
 
+namespace patran_writer_test {
+
 namespace {
 
 using namespace writertest;
@@ -788,3 +790,5 @@ TEST_F(PatranWriter, TheEnSightSamplesReadBackEqual)
 }
 
 } // namespace
+
+} // namespace patran_writer_test

@@ -14,6 +14,8 @@
 #include "kit/model/objects/vis_CPair.h"
 #include "kit/model/objects/vis_MCase.h"
 
+namespace abaqus_deck_contact_test {
+
 namespace {
 
 class AbaqusDeckContact : public AbaqusDeckLibTest
@@ -445,3 +447,5 @@ TEST_F(AbaqusDeckContact, GeneratedBlocksInContact)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_contact_test

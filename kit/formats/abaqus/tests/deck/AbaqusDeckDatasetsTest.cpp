@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_Model.h"
 #include "kit/model/state/vis_State.h"
 
+namespace abaqus_deck_datasets_test {
+
 namespace {
 
 using AbaqusDeckDatasets = AbaqusDeckLibTest;
@@ -254,3 +256,5 @@ TEST_F(AbaqusDeckDatasets, PropertiesRoundTripThroughTheLibraryManager)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_datasets_test

@@ -13,6 +13,8 @@
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
 #include "kit/formatutil/vdm_ConnMap.h"
 
+namespace abaqus_deck_element_test {
+
 namespace {
 
 using AbaqusDeckElements = AbaqusDeckLibTest;
@@ -278,3 +280,5 @@ TEST_F(AbaqusDeckElements, GenerationsNoDeckCouldNeedAreRefused)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_element_test

@@ -12,6 +12,8 @@
 
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckFixture.h"
 
+namespace abaqus_deck_files_test {
+
 namespace {
 
 class AbaqusDeckFilesTest : public AbaqusDeckTest
@@ -390,3 +392,5 @@ TEST_F(AbaqusDeckFilesTest, SampleDecks)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_files_test

@@ -12,6 +12,8 @@
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 #include "kit/system/vsy_Text.h"
 
+namespace abaqus_deck_library_test {
+
 namespace {
 
 using AbaqusDeckLibrary = AbaqusDeckLibTest;
@@ -338,3 +340,5 @@ TEST_F(AbaqusDeckLibrary, NodesNoLineDefinesAreWarnedAbout)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_library_test

@@ -9,6 +9,8 @@
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 #include "kit/model/connect/vis_ElemDat.h"
 
+namespace abaqus_deck_material_test {
+
 namespace {
 
 using AbaqusDeckMaterials = AbaqusDeckLibTest;
@@ -350,3 +352,5 @@ TEST_F(AbaqusDeckMaterials, ReadingPropertiesUnderAllocationFailures)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_material_test

@@ -15,6 +15,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace abaqus_deck_named_test {
+
 namespace {
 
 using AbaqusDeckNamed = AbaqusDeckLibTest;
@@ -207,3 +209,5 @@ TEST_F(AbaqusDeckNamed, MaterialOrientationFromLocalNodes)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_named_test

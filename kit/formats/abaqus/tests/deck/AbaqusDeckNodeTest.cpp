@@ -10,6 +10,8 @@
 
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 
+namespace abaqus_deck_node_test {
+
 namespace {
 
 using AbaqusDeckNodes = AbaqusDeckLibTest;
@@ -177,3 +179,5 @@ TEST_F(AbaqusDeckNodes, NsetGenerationsElementSetsAndNames)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_node_test

@@ -18,6 +18,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
 
+namespace abaqus_deck_parts_test {
+
 namespace {
 
 class AbaqusDeckParts : public AbaqusDeckLibTest
@@ -604,3 +606,5 @@ TEST_F(AbaqusDeckParts, ScopeKeywordsAndNamesThatCannotBeRead)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_parts_test

@@ -21,6 +21,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace abaqus_deck_samples_test {
+
 namespace {
 
 
@@ -598,3 +600,5 @@ TEST_F(AbaqusDeckSamples, APartWithoutAnInstanceIsNoModel)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_samples_test

@@ -12,6 +12,8 @@
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckLibFixture.h"
 #include "kit/model/connect/vis_ElemDat.h"
 
+namespace abaqus_deck_section_test {
+
 namespace {
 
 class AbaqusDeckSections : public AbaqusDeckLibTest
@@ -635,3 +637,5 @@ TEST_F(AbaqusDeckSections, SectionsAreNumberedAfterTheGroupsOfElementLines)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_section_test

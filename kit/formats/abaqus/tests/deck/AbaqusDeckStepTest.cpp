@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace abaqus_deck_step_test {
+
 namespace {
 
 // Eight nodes of a unit cube, a hexahedron on them, a shell on its bottom face and sets of
@@ -684,3 +686,5 @@ TEST_F(AbaqusDeckSteps, LongStepTexts)
 }
 
 } // namespace
+
+} // namespace abaqus_deck_step_test

@@ -8,6 +8,8 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/abaqus/tests/deck/AbaqusDeckFixture.h"
 
+namespace abaqus_line_reader_test {
+
 namespace {
 
 class AbaqusLineReaderTest : public AbaqusDeckTest
@@ -421,3 +423,5 @@ TEST_F(AbaqusLineReaderTest, BeginUnderAllocationFailures)
 }
 
 } // namespace
+
+} // namespace abaqus_line_reader_test

@@ -31,6 +31,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace abaqus_library_test {
+
 namespace {
 
 using namespace abqtest;
@@ -781,3 +783,5 @@ TEST_F(AbaqusLibraryTest, StateWritingCountsFramesByTheIdentifierPair)
 }
 
 } // namespace
+
+} // namespace abaqus_library_test

@@ -37,6 +37,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace abaqus_model_test {
+
 namespace {
 
 using namespace abqtest;
@@ -853,3 +855,5 @@ TEST_F(AbaqusModelTest, RealSamplesHoldTheMeshOfTheirDecks)
 }
 
 } // namespace
+
+} // namespace abaqus_model_test

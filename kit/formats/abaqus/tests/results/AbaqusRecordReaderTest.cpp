@@ -16,6 +16,8 @@
 #include "kit/formats/abaqus/tests/results/AbaqusTestFiles.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace abaqus_record_reader_test {
+
 namespace {
 
 using namespace abqtest;
@@ -571,3 +573,5 @@ TEST_F(AbaqusRecordReaderTest, RealAsciiResultFiles)
 }
 
 } // namespace
+
+} // namespace abaqus_record_reader_test

@@ -30,6 +30,8 @@
 #include "kit/model/state/vis_State.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace abaqus_result_test {
+
 namespace {
 
 using namespace abqtest;
@@ -645,3 +647,5 @@ TEST_F(AbaqusResultTest, RealSamplesGiveTheirDisplacementsAndStresses)
 }
 
 } // namespace
+
+} // namespace abaqus_result_test

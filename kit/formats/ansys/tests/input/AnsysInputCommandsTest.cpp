@@ -30,6 +30,8 @@
 #include "kit/system/vsy_Text.h"
 #include "kit/writers/ansys/vis_ANSElem.h"
 
+namespace ansys_input_commands_test {
+
 namespace {
 
 using Doubles = std::vector<double>;
@@ -79,6 +81,22 @@ protected:
         int v = 0;
         vis_ConnectElemAssoc(connect(), type, 1, &index, &v);
         return v;
+    }
+    // The entity indices of a node or element component, in order.
+    std::vector<int> members(bool nodes, const char* name)
+    {
+        void* value = nullptr;
+        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
+        std::vector<int> out;
+        int n = 0;
+        if (value)
+            vis_IdTranCount(static_cast<vis_IdTran*>(value), 0, &n);
+        for (int k = 1; k <= n; ++k) {
+            int index = 0;
+            vis_IdTranGetId(static_cast<vis_IdTran*>(value), k, &index);
+            out.push_back(index);
+        }
+        return out;
     }
     vis_MProp* material(int number)
     {
@@ -404,21 +422,6 @@ TEST_F(AnsysInputCommandsTest, SelectionsAndComponents)
          "ESEL,INVE\n"
          "CM,OTHERS,ELEM\n"
          "ESEL,S,ELEM,,NOSUCH\n");
-    auto members = [&](bool nodes, const char* name) {
-        void* value = nullptr;
-        vsy_DictionaryLookup(nodes ? m_fil->nodecompnames : m_fil->elemcompnames, name, &value);
-        std::vector<int> out;
-        if (auto* comp = static_cast<vis_IdTran*>(value)) {
-            int n = 0;
-            vis_IdTranCount(comp, 0, &n);
-            for (int k = 1; k <= n; ++k) {
-                int index = 0;
-                vis_IdTranGetId(comp, k, &index);
-                out.push_back(index);
-            }
-        }
-        return out;
-    };
     // R behaves as S: the earlier selection is cleared.
     EXPECT_EQ(members(true, "NODES"), (std::vector<int>{5, 7, 9, 11}));
     EXPECT_EQ(members(false, "MAT2"), (std::vector<int>{2, 3}));
@@ -429,6 +432,59 @@ TEST_F(AnsysInputCommandsTest, SelectionsAndComponents)
     close();
     EXPECT_NE(open("ET,1,185\nNSEL,ALL\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"), 0);
     EXPECT_NE(reportText().find("Command out of place, keyword= NSEL"), std::string::npos) << reportText();
+}
+
+// A component made on a selection that chose nothing is empty; only a deck that never
+// selects gives every entity. The restraints of "ALL" follow the same rule.
+TEST_F(AnsysInputCommandsTest, ComponentOfAnEmptySelectionIsEmpty)
+{
+    read("ET,1,185\n" + Nodes(8) +
+         "E,1,2,3,4,5,6,7,8\nE,1,2,3,4,5,6,7,8\n"
+         "CM,BEFORE,ELEM\n"         // no selection command yet: both elements
+         "CM,NBEFORE,NODE\n"        // all 8 nodes
+         "ESEL,S,ELEM,,99\n"        // no element 99: nothing chosen
+         "CM,MISSED,ELEM\n"
+         "ESEL,ALL\n"
+         "ESEL,U,ELEM,,2\n"
+         "CM,FIRST,ELEM\n"
+         "NSEL,NONE\n"
+         "CM,NOTHING,NODE\n"
+         "D,ALL,UX,1.0\n");
+    EXPECT_EQ(members(false, "BEFORE"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(members(true, "NBEFORE"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    void* missed = nullptr;
+    vsy_DictionaryLookup(m_fil->elemcompnames, "MISSED", &missed);
+    EXPECT_NE(missed, nullptr) << "the empty component exists";
+    EXPECT_EQ(members(false, "MISSED"), std::vector<int>{});
+    EXPECT_EQ(members(false, "FIRST"), std::vector<int>{1});
+    EXPECT_EQ(members(true, "NOTHING"), std::vector<int>{});
+    // D,ALL on the empty node selection restrains no node.
+    void* value = nullptr;
+    vsy_HashTableLookup(m_fil->rcases, 1, &value);
+    ASSERT_NE(value, nullptr);
+    for (int node = 1; node <= 8; ++node) {
+        int type = -1, master = 0;
+        double v[2] = {};
+        vis_RCaseSPCdv(static_cast<vis_RCase*>(value), node, 1, &type, v, &master);
+        EXPECT_EQ(type, 0) << node;
+    }
+}
+
+// The first selection command starts from every entity: adding keeps them all, unselecting
+// leaves the others.
+TEST_F(AnsysInputCommandsTest, FirstSelectionStartsFromEveryEntity)
+{
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\nE,1,2,3,4,5,6,7,8\n"
+         "NSEL,A,NODE,,3\nCM,ADDED,NODE\n"
+         "ESEL,STAT\nCM,STATE,ELEM\n"
+         "ESEL,U,ELEM,,1\nCM,LEFT,ELEM\n");
+    EXPECT_EQ(members(true, "ADDED"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(members(false, "STATE"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(members(false, "LEFT"), std::vector<int>{2});
+    close();
+    read("ET,1,185\n" + Nodes(8) + "E,1,2,3,4,5,6,7,8\n"
+         "NSEL,U,NODE,,2,7\nCM,KEPT,NODE\n");
+    EXPECT_EQ(members(true, "KEPT"), (std::vector<int>{1, 8}));
 }
 
 TEST_F(AnsysInputCommandsTest, RestraintsLoadsAndSolutions)
@@ -825,3 +881,5 @@ TEST_F(AnsysInputCommandsTest, MaterialsAndPropertiesOfTheSamples)
 }
 
 } // namespace
+
+} // namespace ansys_input_commands_test

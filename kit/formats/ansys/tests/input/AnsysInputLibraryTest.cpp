@@ -13,6 +13,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_Text.h"
 
+namespace ansys_input_library_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -442,3 +444,5 @@ TEST_F(AnsysInputLibraryTest, RejectedRecordEndsTheReading)
 }
 
 } // namespace
+
+} // namespace ansys_input_library_test

@@ -9,6 +9,8 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/formats/ansys/tests/input/AnsysInputFixture.h"
 
+namespace ansys_input_reader_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -266,3 +268,5 @@ TEST_F(AnsysInputReaderTest, PositionsAndRewind)
 }
 
 } // namespace
+
+} // namespace ansys_input_reader_test

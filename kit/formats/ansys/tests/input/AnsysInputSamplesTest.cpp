@@ -14,6 +14,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace ansys_input_samples_test {
+
 namespace {
 
 const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/ansys/";
@@ -181,3 +183,5 @@ TEST_F(AnsysInputSamplesTest, ComponentsOfHexBeam)
 }
 
 } // namespace
+
+} // namespace ansys_input_samples_test

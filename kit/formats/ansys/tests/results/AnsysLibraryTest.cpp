@@ -25,6 +25,8 @@
 #include "kit/tests/KitTestLibrary.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace ansys_library_test {
+
 namespace {
 
 using namespace anstest;
@@ -489,3 +491,5 @@ TEST_F(AnsysLibraryTest, RealResultFiles)
 }
 
 } // namespace
+
+} // namespace ansys_library_test

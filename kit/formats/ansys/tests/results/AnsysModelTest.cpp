@@ -37,6 +37,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace ansys_model_test {
+
 namespace {
 
 using namespace anstest;
@@ -1145,3 +1147,5 @@ TEST_F(AnsysModelTest, RealResultFiles)
 }
 
 } // namespace
+
+} // namespace ansys_model_test

@@ -20,6 +20,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitTestSupport.h"
 
+namespace ansys_record_file_test {
+
 namespace {
 
 using namespace anstest;
@@ -785,3 +787,5 @@ TEST_F(AnsysRecordFileTest, RealResultFiles)
 }
 
 } // namespace
+
+} // namespace ansys_record_file_test

@@ -23,6 +23,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace ansys_result_test {
+
 namespace {
 
 using namespace anstest;
@@ -1206,3 +1208,5 @@ TEST_F(AnsysResultTest, RealResultFiles)
 }
 
 } // namespace
+
+} // namespace ansys_result_test

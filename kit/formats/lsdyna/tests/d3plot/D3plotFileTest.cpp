@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLibFile.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
+
+namespace d3plot_file_test {
 
 namespace {
 
@@ -126,8 +133,12 @@ TEST_F(D3plotFile, AFileThatIsNoStateDatabaseIsRefusedAndLeftClosed)
     Family shortFile(Format{});
     shortFile.text("too short", 10);
     for (const Family* fam : {&bad, &icode, &shortFile}) {
-        EXPECT_EQ(open(*fam, "bad" + std::to_string(fam == &bad) + std::to_string(fam == &icode)), SYS_ERROR_FORMAT);
-        expectReport("vdm_D3DLibOpen", SYS_ERROR_FORMAT, "");
+        const std::string name = "bad" + std::to_string(fam == &bad) + std::to_string(fam == &icode);
+        EXPECT_EQ(open(*fam, name), SYS_ERROR_FORMAT);
+        expectReport("vdm_D3DLibOpen", SYS_ERROR_FORMAT,
+                     ("Not an LS-DYNA binary database: no word size and byte order give its control words (NDIM 4, "
+                      "5 or 7 and ICODE 6), filename= " + m_dir + "/" + name)
+                         .c_str());
         vdm_DataFunClose(m_df);
         EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
         expectReport("vdm_D3DLibClose", SYS_ERROR_OPERATION, "Library not open");
@@ -202,6 +213,53 @@ TEST_F(D3plotFile, AMemberThatEndsAfterAStateKeepsItAndAStateCutShortEndsTheScan
     EXPECT_EQ(find("X.N:3"), -1);
     EXPECT_EQ(find("S.E:3"), -1);
     expectNoReport();
+    closeQuietly();
+
+    // The last member cut in its state, as a killed run leaves it: the database ends before
+    // that state, with a warning that names the member.
+    Family cut = HexFamily(Format{}, {1.0, 2.0, 3.0});
+    cut.members[3].resize(cut.members[3].size() - 12);
+    const std::string dir = folder("cut");
+    const std::vector<std::string> paths = cut.write(dir);
+    ASSERT_EQ(openPath(paths[0]), 0);
+    EXPECT_GE(find("S.E:2"), 0);
+    EXPECT_EQ(find("S.E:3"), -1);
+    expectReport("vdm_D3DLib_OpenLSTC3D", 0,
+                 ("State 3 is cut short by the end of family member " + paths[3] + ": the database ends before it")
+                     .c_str());
+}
+
+// A member that is there but is no file to read (a folder, a FIFO, a link to a device) ends the
+// family where it stands, with a warning that names it and says why: the members after it are
+// not read (their states would follow states that are missing). Opening the FIFO never waits.
+TEST_F(D3plotFile, AMemberThatCannotBeReadEndsTheFamilyWithAWarning)
+{
+    const struct
+    {
+        const char* name;
+        std::function<int(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755); }, "is a directory"},
+        {"fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0644); }, "not a regular file"},
+        {"device", [](const std::string& p) { return symlink("/dev/null", p.c_str()); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = folder(c.name);
+        const std::vector<std::string> paths = HexFamily(Format{}, {1.0, 2.0, 3.0}).write(dir);
+        ASSERT_EQ(std::remove(paths[2].c_str()), 0);
+        ASSERT_EQ(c.make(paths[2]), 0);
+        ASSERT_EQ(openPath(paths[0]), 0);
+        EXPECT_GE(find("S.E:1"), 0);
+        EXPECT_EQ(find("S.E:2"), -1);
+        EXPECT_EQ(find("S.E:3"), -1) << "the member after it is not read";
+        expectReport("vdm_D3DLib_OpenLSTC3D", 0,
+                     ("Family member " + paths[2] + " cannot be read (" + c.why +
+                      "): the database ends before it, after 1 states")
+                         .c_str());
+        closeQuietly();
+    }
 }
 
 TEST_F(D3plotFile, ReadsStayInTheirMemberAndSkipsMoveToTheNext)
@@ -242,3 +300,5 @@ TEST_F(D3plotFile, ReadsStayInTheirMemberAndSkipsMoveToTheNext)
 }
 
 } // namespace
+
+} // namespace d3plot_file_test

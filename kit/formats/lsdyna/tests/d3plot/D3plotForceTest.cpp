@@ -10,6 +10,8 @@
 
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_force_test {
+
 namespace {
 
 using namespace d3test;
@@ -289,3 +291,5 @@ TEST_F(D3plotForce, ContactFilesWithoutKnownNodesOrTimesDefineNothing)
 }
 
 } // namespace
+
+} // namespace d3plot_force_test

@@ -12,6 +12,8 @@
 
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_history_test {
+
 namespace {
 
 using namespace d3test;
@@ -441,3 +443,5 @@ TEST_F(D3plotHistory, HeadersThatNameMoreThanTheFileHoldsAreRefused)
 }
 
 } // namespace
+
+} // namespace d3plot_history_test

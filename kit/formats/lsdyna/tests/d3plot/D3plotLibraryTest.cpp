@@ -11,6 +11,8 @@
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace d3plot_library_test {
+
 namespace {
 
 using namespace d3test;
@@ -67,7 +69,12 @@ TEST_F(D3plotLibrary, SettingsAndQueriesAnswerOrFailWithTheirTexts)
     const std::string missing = m_dir + "/missing";
     vdm_DataFunOpen(m_df, 0, missing.c_str(), VDM_D3DLIB_D3PLOT);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
-    expectReport("vdm_D3DLibOpen", SYS_ERROR_FILE, ("filename= " + missing).c_str());
+    expectReport("vdm_D3DLibOpen", SYS_ERROR_FILE,
+                 ("Cannot read the file: no such file or directory, filename= " + missing).c_str());
+    const std::string tooLong(VSY_PATH_BYTES, 'd');
+    vdm_DataFunOpen(m_df, 0, tooLong.c_str(), VDM_D3DLIB_D3PLOT);
+    EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
+    expectReport("vdm_D3DLibOpen", SYS_ERROR_FILE, ("File name too long, filename= " + tooLong).c_str());
 
     const std::vector<std::string> paths = BeamFamily(2, {0.5}).write(m_dir);
     vdm_DataFunOpen(m_df, 0, paths[0].c_str(), 25);
@@ -231,9 +238,14 @@ TEST_F(D3plotLibrary, AFailedChildOpenIsTheTopLibrarysError)
     BeamFamily(2, {0.0}).write(m_dir);
     KitTestWriteFile(m_dir + "/d3plotaa", std::string(600, 'x'));
     EXPECT_EQ(openPath(m_dir + "/d3plot"), SYS_ERROR_FORMAT);
-    expectReport("vdm_D3DLibOpen", SYS_ERROR_FORMAT, "");
+    expectReport("vdm_D3DLibOpen", SYS_ERROR_FORMAT,
+                 ("Not an LS-DYNA binary database: no word size and byte order give its control words (NDIM 4, 5 or 7 "
+                  "and ICODE 6), filename= " + m_dir + "/d3plotaa")
+                     .c_str());
     EXPECT_GE(find("REMESH.L:1"), 0);
     EXPECT_EQ(vdm_DataFunError(m_df), 0) << "read and cleared";
 }
 
 } // namespace
+
+} // namespace d3plot_library_test

@@ -10,6 +10,8 @@
 #include "kit/formats/lsdyna/d3plot/vdm_D3DLibInternal.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_model_test {
+
 namespace {
 
 using namespace d3test;
@@ -257,6 +259,18 @@ TEST_F(D3plotModel, ADatabaseThatDoesNotHoldItsBlocksIsRefused)
          "Extra header words"},
         {"20-node solids beyond the solids", {{NUMNP, 1}, {NEL8, 1}, {NV3D, 7}, {EXTRA, 1}}, {5}, SYS_ERROR_FORMAT,
          "Number of 20-node solids"},
+        // Counts of words that no database of this size can hold: those whose sums overflowed
+        // 32 bits where the element words are checked, and their like.
+        {"extra words per shell point at the integer limit", {{NUMNP, 1}, {NEL4, 1}, {MAXINT, 3}, {NV2D, 40},
+         {NEIPS, 2147483647}}, {0, 0, 0, 1, 1, 1, 1, 1}, SYS_ERROR_FORMAT, "Control word counts exceed the database"},
+        {"extra words per solid at the integer limit", {{NUMNP, 1}, {NEL8, 1}, {NV3D, 7}, {NEIPH, 2147483647}}, {},
+         SYS_ERROR_FORMAT, "Control word counts exceed the database"},
+        {"global variables at the integer limit", {{NUMNP, 1}, {NEL2, 1}, {NV1D, 6}, {NGLBV, 2147483647}}, {},
+         SYS_ERROR_FORMAT, "Control word counts exceed the database"},
+        {"shell points at the integer limit", {{NUMNP, 1}, {NEL4, 1}, {MAXINT, 2147483647}, {NV2D, 40}},
+         {0, 0, 0, 1, 1, 1, 1, 1}, SYS_ERROR_FORMAT, "Control word counts exceed the database"},
+        {"element words per state beyond the database", {{NUMNP, 1}, {NEL4, 2}, {NV2D, 90}},
+         {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, SYS_ERROR_FORMAT, "Element words per state exceed the database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,3 +290,5 @@ TEST_F(D3plotModel, ADatabaseThatDoesNotHoldItsBlocksIsRefused)
 }
 
 } // namespace
+
+} // namespace d3plot_model_test

@@ -13,6 +13,8 @@
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 #include "kit/formats/lsdyna/tests/d3plot/D3plotSampleWords.h"
 
+namespace d3plot_sample_test {
+
 namespace {
 
 using namespace d3words;
@@ -240,3 +242,5 @@ TEST_F(D3plotSample, DoublePrecisionProjectileHasTwoStatesOfSolidStresses)
 }
 
 } // namespace
+
+} // namespace d3plot_sample_test

@@ -12,6 +12,8 @@
 
 #include "kit/formats/lsdyna/tests/d3plot/D3plotLibFixture.h"
 
+namespace d3plot_state_test {
+
 namespace {
 
 using namespace d3test;
@@ -654,3 +656,5 @@ TEST_F(D3plotState, ValuesThatTheFileNoLongerHoldsFailTheirRead)
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_FILE);
     expectReport("vdm_D3DLibReadDataset", SYS_ERROR_FILE, "Values beyond the end of the file");
 }
+
+} // namespace d3plot_state_test

@@ -2,9 +2,12 @@
 // fields and their numbers, whole-line cards, long lines, and included files found from the
 // main deck's folder.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
+
+namespace keyword_card_test {
 
 namespace {
 
@@ -12,6 +15,8 @@ const int I = VDM_D3DFILCARD_INT;
 const int R = VDM_D3DFILCARD_REAL;
 const int T = VDM_D3DFILCARD_TEXTFIELD;
 
+// Empty lines and lines of blanks before the first line are read past, as LS-DYNA reads
+// them; the first other line must be a keyword or a comment line. A refusal says why.
 TEST_F(KeywordCardTest, TheMainDeckMustBeginWithAKeywordOrACommentLine)
 {
     struct Case
@@ -19,19 +24,66 @@ TEST_F(KeywordCardTest, TheMainDeckMustBeginWithAKeywordOrACommentLine)
         const char* name;
         std::string bytes;
         int code;
+        const char* problem;
     } const cases[] = {
-        {"keyword first", "*KEYWORD\n*END\n", 0},
-        {"comment first", "$ made by hand\n*KEYWORD\n", 0},
-        {"first line empty", "\n*KEYWORD\n", SYS_ERROR_FORMAT},
-        {"first line blank", "   \n*KEYWORD\n", SYS_ERROR_FORMAT},
-        {"data first", "1, 2, 3\n*KEYWORD\n", SYS_ERROR_FORMAT},
-        {"empty file", "", SYS_ERROR_FORMAT},
-        {"not text", std::string("*KEYWORD\n\x01\x02\x03 binary", 19), SYS_ERROR_FORMAT},
+        {"keyword first", "*KEYWORD\n*END\n", 0, ""},
+        {"comment first", "$ made by hand\n*KEYWORD\n", 0, ""},
+        {"first lines empty", "\n\r\n*KEYWORD\n", 0, ""},
+        {"first line blank", "   \n\t\n*KEYWORD\n", 0, ""},
+        {"an encrypted block first", "-----BEGIN PGP MESSAGE-----\nx\n-----END PGP MESSAGE-----\n*KEYWORD\n", 0, ""},
+        {"data first", "1, 2, 3\n*KEYWORD\n", SYS_ERROR_FORMAT,
+         "The first line that is not empty is neither a keyword nor a comment line"},
+        {"data after empty lines", "\n\n1, 2, 3\n*KEYWORD\n", SYS_ERROR_FORMAT,
+         "The first line that is not empty is neither a keyword nor a comment line"},
+        {"empty lines only", "\n  \n\n", SYS_ERROR_FORMAT, "The file holds no keyword line"},
+        {"empty file", "", SYS_ERROR_FORMAT, "Not a text file (or an empty one)"},
+        {"not text", std::string("*KEYWORD\n\x01\x02\x03 binary", 19), SYS_ERROR_FORMAT,
+         "Not a text file (or an empty one)"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(openText(c.bytes, "deck.k"), c.code) << c.name;
+        EXPECT_STREQ(vdm_D3DFilCardProblem(m_card), c.problem) << c.name;
+    }
     EXPECT_EQ(open(m_dir + "/missing.k"), SYS_ERROR_FILE);
+    EXPECT_STREQ(vdm_D3DFilCardProblem(m_card), "Cannot read the file: no such file or directory");
+    EXPECT_EQ(open(m_dir), SYS_ERROR_FILE);
+    EXPECT_STREQ(vdm_D3DFilCardProblem(m_card), "Cannot read the file: is a directory");
     EXPECT_EQ(vdm_D3DFilCardDepth(m_card), 0);
+}
+
+// The lines before the first keyword line (empty, blank, comments) are passed over by the
+// keyword read and counted as lines; after that a line of blanks is a data line again. An
+// encrypted block is never a line: it is passed over wherever it stands, and the notice names
+// its file and its first line.
+TEST_F(KeywordCardTest, LinesBeforeTheFirstKeywordAndEncryptedBlocksArePassedOver)
+{
+    std::vector<std::pair<std::string, int>> notices;
+    const auto notice = [](void* owner, const char* path, int line) {
+        static_cast<std::vector<std::pair<std::string, int>>*>(owner)->emplace_back(path, line);
+    };
+    vdm_D3DFilCardSetNotice(m_card, notice, &notices);
+    const std::string inc = write("inc.k", "*NODE\n-----BEGIN PGP MESSAGE-----\n\x85\x01\xff" "binary\n"
+                                           "-----END PGP MESSAGE-----\n1\n-----BEGIN PGP MESSAGE-----\nno end\n");
+    ASSERT_EQ(openText("\n   \n$ c\n\n*KEYWORD\n   \n"), 0);
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_KEYWORD);
+    EXPECT_EQ(lineNumber(), 5);
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_ERROR) << "blanks after the first keyword line are a data line";
+    EXPECT_EQ(vdm_D3DFilCardRewind(m_card), 0);
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_KEYWORD) << "a rewind starts before the first keyword again";
+    EXPECT_EQ(lineNumber(), 5);
+
+    ASSERT_EQ(openText("*KEYWORD\n*INCLUDE\n"), 0);
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_KEYWORD);
+    EXPECT_EQ(include("inc.k"), VDM_D3DFILCARD_OPENED);
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_KEYWORD);
+    EXPECT_EQ(keywordText(), "NODE");
+    EXPECT_EQ(read(VDM_D3DFILCARD_WHOLE), VDM_D3DFILCARD_DATA);
+    EXPECT_EQ(line(), "1");
+    EXPECT_EQ(lineNumber(), 5);
+    EXPECT_EQ(read(VDM_D3DFILCARD_WHOLE), VDM_D3DFILCARD_KEYWORD) << "the including deck's next keyword line";
+    EXPECT_EQ(keyword(), VDM_D3DFILCARD_KEYWORD);
+    EXPECT_EQ(keywordText(), "INCLUDE");
+    EXPECT_EQ(notices, (std::vector<std::pair<std::string, int>>{{inc, 2}, {inc, 6}}));
 }
 
 TEST_F(KeywordCardTest, KeywordLinesAreUpperCasedToTheFirstBlank)
@@ -222,3 +274,5 @@ TEST_F(KeywordCardTest, IncludesNestDeeplyOnlyToALimit)
 }
 
 } // namespace
+
+} // namespace keyword_card_test

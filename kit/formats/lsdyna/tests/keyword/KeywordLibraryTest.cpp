@@ -11,6 +11,8 @@
 #include "kit/containers/vsy_List.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace keyword_library_test {
+
 namespace {
 
 using KeywordLibrary = KeywordLibTest;
@@ -40,9 +42,14 @@ TEST_F(KeywordLibrary, OperationsRefuseWhatTheyCannotDo)
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_OPERATION);
     expectReport("vdm_D3DFilOpen", SYS_ERROR_OPERATION, "Multiple domains not supported");
     EXPECT_EQ(openPath(m_dir + "/missing.k"), SYS_ERROR_FILE);
-    expectReport("vdm_D3DFilOpen", SYS_ERROR_FILE, ("filename= " + m_dir + "/missing.k").c_str());
-    EXPECT_EQ(openPath(write("blank.k", "\n*KEYWORD\n")), SYS_ERROR_FORMAT);
-    expectReport("vdm_D3DFilOpen", SYS_ERROR_FORMAT, ("filename= " + m_dir + "/blank.k").c_str());
+    expectReport("vdm_D3DFilOpen", SYS_ERROR_FILE,
+                 ("Cannot read the file: no such file or directory, filename= " + m_dir + "/missing.k").c_str());
+    EXPECT_EQ(openPath(write("blank.k", "\n  \n")), SYS_ERROR_FORMAT);
+    expectReport("vdm_D3DFilOpen", SYS_ERROR_FORMAT,
+                 ("The file holds no keyword line, filename= " + m_dir + "/blank.k").c_str());
+    EXPECT_EQ(openPath(std::string(VSY_PATH_BYTES, 'x')), SYS_ERROR_FILE);
+    expectReport("vdm_D3DFilOpen", SYS_ERROR_FILE,
+                 ("File name too long, filename= " + std::string(VSY_PATH_BYTES, 'x')).c_str());
     vdm_DataFunOpen(m_df, 0, path.c_str(), 13);
     EXPECT_EQ(vdm_DataFunError(m_df), SYS_ERROR_ENUM);
     expectReport("vdm_D3DFilOpen", SYS_ERROR_ENUM, "type= 13");
@@ -221,3 +228,5 @@ TEST_F(KeywordLibrary, AllocationFailuresOfAnOpen)
 }
 
 } // namespace
+
+} // namespace keyword_library_test

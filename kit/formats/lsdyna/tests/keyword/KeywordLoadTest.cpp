@@ -17,6 +17,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace keyword_load_test {
+
 namespace {
 
 using KeywordLoads = KeywordLibTest;
@@ -288,7 +290,7 @@ TEST_F(KeywordLoads, FailuresStopTheReadWithTheirReports)
         int line = 0;
         for (char ch : deck.substr(0, deck.size() - 5))
             line += ch == '\n';
-        EXPECT_EQ(takeReports(), "vdm_D3DFilOpen|1|keyword= " + c.keyword + ", value= " + c.value +
+        EXPECT_EQ(takeReports(), "vdm_D3DFilOpen|1|Improper value, keyword= " + c.keyword + ", value= " + c.value +
                                      "\n-|0|filename:" + path + ", line:" + std::to_string(line) +
                                      "\n-|0|card image:" + card + "\n");
         int n = -1;
@@ -300,3 +302,5 @@ TEST_F(KeywordLoads, FailuresStopTheReadWithTheirReports)
 }
 
 } // namespace
+
+} // namespace keyword_load_test

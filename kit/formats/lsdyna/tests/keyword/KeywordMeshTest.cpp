@@ -16,6 +16,8 @@
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilKeyword.h"
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
 
+namespace keyword_mesh_test {
+
 namespace {
 
 using KeywordMesh = KeywordLibTest;
@@ -243,3 +245,5 @@ TEST_F(KeywordMesh, SetsBecomeIndexListsAfterTheSecondPass)
 }
 
 } // namespace
+
+} // namespace keyword_mesh_test

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kit/formats/lsdyna/keyword/vdm_D3DFilKeyword.h"
 #include "kit/formats/lsdyna/tests/keyword/KeywordDeck.h"
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
 #include "kit/model/objects/vis_EProp.h"
+
+namespace keyword_pass_test {
 
 namespace {
 
@@ -73,17 +78,28 @@ TEST_F(KeywordPasses, OffsetsWithoutEndStayInForceToTheEndOfThePass)
 
 TEST_F(KeywordPasses, IncludesThatDoNotOpen)
 {
-    // A name that opens nothing is a warning and an entry; a keyword line in its place is
-    // taken as the name, and the keyword is read all the same.
-    ASSERT_EQ(open("*KEYWORD\n*INCLUDE\nnothere.k\n*INCLUDE\n*NODE\n" + NodeRange(1, 2) + "*ELEMENT_BEAM\n" +
-                   IntCard({1, 1, 1, 2}) + "*INCLUDE_PATH\nsub\n"),
-              0)
-        << reportText();
-    EXPECT_EQ(takeReports(), "vdm_D3DFil_ReadInput|0|Include file not found, filename= nothere.k\n"
-                             "vdm_D3DFil_ReadInput|0|Include file not found, filename= *NODE\n"
-                             "vdm_D3DFil_ReadInput|0|Include file not found, filename= sub\n");
+    // A name that opens nothing is a warning that says which file, why and where it was named,
+    // and an entry; a keyword line in its place is taken as the name, and the keyword is read
+    // all the same. A folder, a device and a name too long for any path are warned of alike.
+    ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/null", (m_dir + "/device.k").c_str()), 0);
+    const std::string deck = write("deck.k", "*KEYWORD\n*INCLUDE\nnothere.k\n*INCLUDE\n*NODE\n" + NodeRange(1, 2) +
+                                                 "*ELEMENT_BEAM\n" + IntCard({1, 1, 1, 2}) + "*INCLUDE_PATH\nsub\n" +
+                                                 "*INCLUDE\ndevice.k\n*INCLUDE\n" + std::string(300, 'n') + "\n");
+    ASSERT_EQ(openPath(deck), 0) << reportText();
+    const std::string in = ", its cards are left out, filename= " + m_dir + "/";
+    EXPECT_EQ(takeReports(), "vdm_D3DFil_ReadInput|0|Include file not read (no such file or directory)" + in +
+                                 "nothere.k, in " + deck + " line 3\n"
+                                 "vdm_D3DFil_ReadInput|0|Include file not read (no such file or directory)" + in +
+                                 "*NODE, in " + deck + " line 4\n"
+                                 "vdm_D3DFil_ReadInput|0|Include file not read (is a directory)" + in + "sub, in " +
+                                 deck + " line 11\n"
+                                 "vdm_D3DFil_ReadInput|0|Include file not read (not a regular file)" + in +
+                                 "device.k, in " + deck + " line 13\n"
+                                 "vdm_D3DFil_ReadInput|0|Include file not read (its name is too long), its cards are "
+                                 "left out, filename= " + std::string(255, 'n') + ", in " + deck + " line 15\n");
     EXPECT_EQ(numNodes(), 2);
-    EXPECT_EQ(unhandled(), Ints({3, 4, 11}));
+    EXPECT_EQ(unhandled(), Ints({3, 4, 11, 13, 15}));
 }
 
 TEST_F(KeywordPasses, ADeckThatIncludesItselfIsRefused)
@@ -155,27 +171,30 @@ TEST_F(KeywordPasses, FailuresStopTheReadWithTheirReports)
     const std::string nodes = "*NODE\n" + NodeRange(1, 2);
     const std::vector<Case> cases = {
         {"a data line where a keyword is expected", "$ made by hand\n1, 2, 3\n", SYS_ERROR_FORMAT,
-         "vdm_D3DFil_ReadInput|12|\n-|0|filename:@, line:2\n-|0|card image:1, 2, 3\n", ""},
+         "vdm_D3DFil_ReadInput|12|Data line where a keyword line is expected\n-|0|filename:@, line:2\n-|0|card "
+         "image:1, 2, 3\n",
+         ""},
         {"nodes but no elements", "*KEYWORD\n" + nodes, SYS_ERROR_OPERATION,
          "vdm_D3DFil_ReadInput|8|No nodes or elements defined\n", "pass 1 line number 2 keyword NODE"},
         {"a node id of 0", "*KEYWORD\n*NODE\n" + NodeCard(0, 1, 1, 1), SYS_ERROR_VALUE,
-         "vdm_D3DFilOpen|1|keyword= NODE, value= 0\n-|0|filename:@, line:3\n-|0|card image:" +
+         "vdm_D3DFilOpen|1|Improper value, keyword= NODE, value= 0\n-|0|filename:@, line:3\n-|0|card image:" +
              NodeCard(0, 1, 1, 1).substr(0, 72) + "\n",
          "pass 1 line number 2 keyword NODE"},
         {"a line of blanks among nodes", "*KEYWORD\n*NODE\n" + NodeCard(1, 1, 1, 1) + "        \n", SYS_ERROR_VALUE,
-         "vdm_D3DFilOpen|1|keyword= NODE, value= 0\n-|0|filename:@, line:4\n-|0|card image:        \n",
+         "vdm_D3DFilOpen|1|Improper value, keyword= NODE, value= 0\n-|0|filename:@, line:4\n-|0|card image:        \n",
          "pass 1 line number 2 keyword NODE"},
         {"an element on an undefined node", "*KEYWORD\n" + nodes + "*ELEMENT_SHELL\n" + IntCard({7, 1, 1, 2, 3, 9}),
          SYS_ERROR_OPERATION, "vdm_D3DFil_ReadInput|8|Undefined element connection, element= 7, index= 1, node= 3\n",
          "pass 2 line number 5 keyword ELEMENT_SHELL"},
         {"a part without its section", "*KEYWORD\n" + nodes + "*PART\nheading\n" + IntCard({1, 0, 1}, 10),
-         SYS_ERROR_VALUE, "vdm_D3DFilOpen|1|keyword= PART, value= 0\n-|0|filename:@, line:7\n-|0|card image:" +
+         SYS_ERROR_VALUE, "vdm_D3DFilOpen|1|Improper value, keyword= PART, value= 0\n-|0|filename:@, line:7\n-|0|card image:" +
              IntCard({1, 0, 1}, 10).substr(0, 30) + "\n",
          "pass 1 line number 5 keyword PART"},
         {"an offset that leaves the int range", "*KEYWORD\n*INCLUDE_TRANSFORM\nnone.k\n" +
              IntCard({2147483647}, 10) + "\n\n\n" + nodes, SYS_ERROR_VALUE,
-         "vdm_D3DFil_ReadInput|0|Include file not found, filename= none.k\n"
-         "vdm_D3DFilOpen|1|keyword= NODE, value= 1\n-|0|filename:@, line:9\n-|0|card image:" +
+         "vdm_D3DFil_ReadInput|0|Include file not read (no such file or directory), its cards are left out, "
+         "filename= " + m_dir + "/none.k, in @ line 3\n"
+         "vdm_D3DFilOpen|1|Improper value, keyword= NODE, value= 1\n-|0|filename:@, line:9\n-|0|card image:" +
              NodeCard(1, 1, 0, 0).substr(0, 72) + "\n",
          "pass 1 line number 8 keyword NODE"},
     };
@@ -205,3 +224,5 @@ TEST_F(KeywordPasses, FailuresStopTheReadWithTheirReports)
 }
 
 } // namespace
+
+} // namespace keyword_pass_test

@@ -11,6 +11,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_MProp.h"
 
+namespace keyword_prop_test {
+
 namespace {
 
 using KeywordProps = KeywordLibTest;
@@ -105,10 +107,12 @@ TEST_F(KeywordProps, SectionAndMaterialIdentifiersMustBePositive)
         EXPECT_EQ(open(base + "*" + c.keyword + "\n" + c.cards), SYS_ERROR_VALUE);
         const std::vector<KitReport> r = reports();
         ASSERT_EQ(r.size(), 3u) << reportText();
-        EXPECT_EQ(r[0].detail, "keyword= " + std::string(c.keyword) + ", value= " + c.value);
+        EXPECT_EQ(r[0].detail, "Improper value, keyword= " + std::string(c.keyword) + ", value= " + c.value);
         clearReports();
         close();
     }
 }
 
 } // namespace
+
+} // namespace keyword_prop_test

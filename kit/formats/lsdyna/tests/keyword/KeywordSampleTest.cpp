@@ -18,6 +18,8 @@
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_RCase.h"
 
+namespace keyword_sample_test {
+
 namespace {
 
 using KeywordSamples = KeywordLibTest;
@@ -146,37 +148,90 @@ TEST_F(KeywordSamples, MeshDecksReadWhole)
         GTEST_SKIP() << "test data absent";
 }
 
-TEST_F(KeywordSamples, DecksTheLibraryCannotReadFailWithTheReason)
+// keyfile.key: empty lines before *KEYWORD, comments everywhere, a scalar beam (its second card
+// passed over), a shell, a part whose last heading line is one of blanks, and two includes, the
+// second holding an encrypted block: the deck reads whole with a warning for the block that
+// names its file and line; the nodes and elements as the three files' cards give them. Each
+// include alone is a deck of nodes without elements.
+TEST_F(KeywordSamples, TheKeyfileDeckReadsWithAWarningForItsEncryptedBlock)
 {
-    struct Case
+    const std::string path = Sample("keyfile.key");
+    const std::string first = Sample("keyfile_include1.key"), second = Sample("keyfile_include2.key");
+    if (access(path.c_str(), R_OK) != 0 || access(first.c_str(), R_OK) != 0 || access(second.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent";
+    // The *NODE cards of the three files, up to an encrypted block.
+    std::map<int, std::vector<double>> nodes;
+    for (const std::string& name : {path, first, second}) {
+        std::ifstream file(name);
+        std::string line, keyword;
+        while (std::getline(file, line) && line.rfind("-----BEGIN PGP MESSAGE-----", 0) != 0) {
+            if (line.empty() || line[0] == '$')
+                continue;
+            if (line[0] == '*')
+                keyword = line.substr(1);
+            else if (keyword == "NODE" && line.size() >= 56)
+                nodes[Field(line, 0, 8)] = {std::atof(line.substr(8, 16).c_str()), std::atof(line.substr(24, 16).c_str()),
+                                            std::atof(line.substr(40, 16).c_str())};
+        }
+    }
+    const Deck deck = ReadDeck(path);
+    ASSERT_EQ(deck.shells, 1u);
+    // The line of the block's first line in the second include.
+    int blockLine = 0;
     {
-        const char* name;
-        int code;
-        std::string report;
-    } const cases[] = {
-        // Their first lines are empty.
-        {"keyfile.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
-        {"keyfile_include1.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
-        {"keyfile_include2.key", SYS_ERROR_FORMAT, "vdm_D3DFilOpen|12|filename= @\n"},
-    };
-    int ran = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = Sample(c.name);
-        if (access(path.c_str(), R_OK) != 0)
-            continue;
-        ++ran;
-        EXPECT_EQ(openPath(path), c.code);
-        std::string expected = c.report;
-        if (expected.find('@') != std::string::npos)
-            expected.replace(expected.find('@'), 1, path);
-        EXPECT_EQ(takeReports(), expected);
+        std::ifstream file(second);
+        std::string line;
+        for (int n = 1; blockLine == 0 && std::getline(file, line); ++n)
+            if (line.rfind("-----BEGIN PGP MESSAGE-----", 0) == 0)
+                blockLine = n;
+    }
+    ASSERT_GT(blockLine, 0);
+
+    ASSERT_EQ(openPath(path), 0) << reportText();
+    EXPECT_EQ(takeReports(), "vdm_D3DFil_ReadInput|0|Encrypted block passed over, its cards are not read, filename= " +
+                                 second + ", line= " + std::to_string(blockLine) + "\n");
+    EXPECT_EQ(numNodes(), static_cast<int>(nodes.size()));
+    for (const auto& [id, xyz] : nodes) {
+        const std::vector<double> x = node(id);
+        ASSERT_EQ(x.size(), 3u) << "node " << id;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(x[k], xyz[k]) << "node " << id;
+    }
+    // The beam's first card (id, part, nodes 1 to 3) and the shell's card.
+    ASSERT_EQ(numElems(), 2);
+    std::vector<int> beam;
+    {
+        std::ifstream file(path);
+        std::string line;
+        bool next = false;
+        while (beam.empty() && std::getline(file, line)) {
+            if (next && !line.empty() && line[0] != '$')
+                for (int k = 0; k < 5; ++k)
+                    beam.push_back(Field(line, 8 * k, 8));
+            next = next || line.rfind("*ELEMENT_BEAM_SCALAR", 0) == 0;
+        }
+    }
+    ASSERT_EQ(beam.size(), 5u);
+    EXPECT_EQ(assocAt(1, VIS_ASSOC_USERID), beam[0]);
+    EXPECT_EQ(elementAt(1), (std::vector<int>{beam[2], beam[3]}));
+    EXPECT_EQ(assocAt(1, 30), nodeIndex(beam[4])) << "the orientation node, as an index";
+    EXPECT_EQ(assocAt(2, VIS_ASSOC_USERID), deck.elements[0].id);
+    const std::vector<int> shell = elementAt(2);
+    EXPECT_EQ(std::set<int>(shell.begin(), shell.end()),
+              std::set<int>(deck.elements[0].nodes.begin(), deck.elements[0].nodes.end()));
+    close();
+
+    for (const std::string& file : {first, second}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(openPath(file), SYS_ERROR_OPERATION);
+        const std::string warning = file == second ? "vdm_D3DFil_ReadInput|0|Encrypted block passed over, its cards are "
+                                                     "not read, filename= " + second + ", line= " +
+                                                         std::to_string(blockLine) + "\n"
+                                                   : "";
+        EXPECT_EQ(takeReports(), warning + "vdm_D3DFil_ReadInput|8|No nodes or elements defined\n");
         vdm_DataFunClose(m_df);
         vdm_DataFunError(m_df);
-        clearReports();
     }
-    if (ran == 0)
-        GTEST_SKIP() << "test data absent";
 }
 
 // The bird-strike deck holds one composite shell per *ELEMENT_SHELL_OFFSET_COMPOSITE keyword
@@ -360,3 +415,5 @@ TEST_F(KeywordSamples, BirdStrikeSetsRestraintAndSystemsAsItsCardsGiveThem)
 }
 
 } // namespace
+
+} // namespace keyword_sample_test

@@ -9,6 +9,8 @@
 #include "kit/formats/lsdyna/tests/keyword/KeywordDeck.h"
 #include "kit/formats/lsdyna/tests/keyword/KeywordFixture.h"
 
+namespace keyword_set_test {
+
 namespace {
 
 class KeywordSets : public KeywordLibTest
@@ -183,3 +185,5 @@ TEST_F(KeywordSets, IncludedSetsTakeTheirOffsets)
 }
 
 } // namespace
+
+} // namespace keyword_set_test

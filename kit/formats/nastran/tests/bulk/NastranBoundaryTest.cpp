@@ -19,6 +19,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_EProp.h"
 
+namespace nastran_boundary_test {
+
 namespace {
 
 using nastest::CardText;
@@ -337,3 +339,5 @@ TEST_F(NastranBoundaryTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_boundary_test

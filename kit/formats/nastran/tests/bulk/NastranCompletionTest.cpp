@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace nastran_completion_test {
+
 namespace {
 
 using namespace nasprop;
@@ -320,3 +322,5 @@ TEST_F(NastranCompletionTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_completion_test

@@ -11,6 +11,8 @@
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace nastran_deck_test {
+
 namespace {
 
 using nastest::Fixed;
@@ -285,3 +287,5 @@ TEST_F(NastranDeckTest, SetLists)
 }
 
 } // namespace
+
+} // namespace nastran_deck_test

@@ -14,6 +14,8 @@
 #include "kit/containers/vsy_List.h"
 #include "kit/model/connect/vis_Connect.h"
 
+namespace nastran_library_test {
+
 namespace {
 
 using nastest::Fixed;
@@ -379,3 +381,5 @@ TEST_F(NastranLibTest, BoundaryElementIdsJoinTheElementIds)
 }
 
 } // namespace
+
+} // namespace nastran_library_test

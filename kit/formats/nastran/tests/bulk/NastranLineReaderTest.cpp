@@ -11,6 +11,8 @@
 #include "kit/formats/nastran/bulk/vdm_NASFilio.h"
 #include "kit/formats/nastran/tests/bulk/NastranTestFiles.h"
 
+namespace nastran_line_reader_test {
+
 namespace {
 
 using nastest::Card;
@@ -363,3 +365,5 @@ TEST_F(NastranReaderTest, RunawayCardsEndTheReadingWithAFormatError)
 }
 
 } // namespace
+
+} // namespace nastran_line_reader_test

@@ -19,6 +19,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_EProp.h"
 
+namespace nastran_line_test {
+
 namespace {
 
 using namespace nasprop;
@@ -418,3 +420,5 @@ TEST_F(NastranLineTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_line_test

@@ -31,6 +31,8 @@
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/system/vsy_Error.h"
 
+namespace nastran_load_test {
+
 namespace {
 
 using nastest::CardText;
@@ -866,3 +868,5 @@ TEST_F(NastranSampleLoadTest, SamplesCarryTheirLoadsAndConstraints)
 }
 
 } // namespace
+
+} // namespace nastran_load_test

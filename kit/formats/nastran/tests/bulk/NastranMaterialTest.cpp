@@ -20,6 +20,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_TCurve.h"
 
+namespace nastran_material_test {
+
 namespace {
 
 using nastest::CardText;
@@ -294,3 +296,5 @@ TEST_F(NastranMaterialTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_material_test

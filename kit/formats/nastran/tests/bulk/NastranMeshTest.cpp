@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_RCase.h"
 #include "kit/model/connect/vis_IdTran.h"
 
+namespace nastran_mesh_test {
+
 namespace {
 
 using nastest::CardText;
@@ -394,3 +396,5 @@ TEST_F(NastranMeshTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_mesh_test

@@ -18,6 +18,8 @@
 #include "kit/model/objects/vis_UProp.h"
 #include "kit/model/objects/vis_Units.h"
 
+namespace nastran_param_test {
+
 namespace {
 
 using nastest::CardText;
@@ -264,3 +266,5 @@ TEST_F(NastranParamTest, ContactCardsPartNamesAndUninterpretedCards)
 }
 
 } // namespace
+
+} // namespace nastran_param_test

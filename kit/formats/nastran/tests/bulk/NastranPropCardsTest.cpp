@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/model/objects/vis_Object.h"
 
+namespace nastran_prop_cards_test {
+
 namespace {
 
 using namespace nasprop;
@@ -236,3 +238,5 @@ TEST_F(NastranPropCardsTest, EveryAllocationFailureLeavesNothing)
 }
 
 } // namespace
+
+} // namespace nastran_prop_cards_test

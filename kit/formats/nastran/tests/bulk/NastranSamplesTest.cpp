@@ -25,6 +25,8 @@
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_SProp.h"
 
+namespace nastran_samples_test {
+
 namespace {
 
 const std::string kDir = std::string(QUENDOR_TESTDATA_DIR) + "/nastran/";
@@ -413,13 +415,19 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirPropertiesToTheirElements)
             char name[VIS_NAME_SIZE] = "";
             vis_EPropGetName(p, name);
             EXPECT_EQ(std::string(name), expected.name + " PID_" + std::to_string(pid));
-            int mid = 0;
-            vis_EPropValueInteger(p, expected.name == "PCOMP" ? 99 : 0, &mid);
-            EXPECT_EQ(mid, expected.mid);
+            if (expected.name != "PCOMP") {
+                int mid = 0;
+                vis_EPropValueInteger(p, 0, &mid);
+                EXPECT_EQ(mid, expected.mid);
+            }
             if (expected.name == "PCOMP") {
                 int layers = 0;
                 vis_EPropValueInteger(p, 96, &layers);
                 ASSERT_EQ(static_cast<std::size_t>(layers), expected.thicknesses.size());
+                // Value 99 holds a material a layer: the first layer's is the card's first.
+                std::vector<int> mids(expected.thicknesses.size());
+                vis_EPropValueInteger(p, 99, mids.data());
+                EXPECT_EQ(mids[0], expected.mid);
                 std::vector<double> t(expected.thicknesses.size());
                 vis_EPropValueDouble(p, 97, t.data());
                 EXPECT_EQ(t, expected.thicknesses);
@@ -495,12 +503,13 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirLineElementsAndProperties)
             vis_EPropGetName(p, name);
             EXPECT_EQ(std::string(name), prop.name + " PID_" + std::to_string(pid));
             auto field = [&](int k) { return vdm_NASFilioTextReal(prop.fields[static_cast<std::size_t>(k)].c_str()); };
-            double area = 0.0, torsion = 0.0;
-            vis_EPropValueDouble(p, 14, &area);
-            EXPECT_EQ(area, field(2));
+            // Section values hold a row for each end: end A's is the card's.
+            double area[2] = {}, torsion[2] = {};
+            vis_EPropValueDouble(p, 14, area);
+            EXPECT_EQ(area[0], field(2));
             if (prop.name == "PROD") {
-                vis_EPropValueDouble(p, 18, &torsion);
-                EXPECT_EQ(torsion, field(3));
+                vis_EPropValueDouble(p, 18, torsion);
+                EXPECT_EQ(torsion[0], field(3));
             } else {
                 // PBAR: I1, I2, J in fields 3 to 5; PBEAM: I1, I2, I12, J in 3 to 6 (end A).
                 const bool beam = prop.name == "PBEAM";
@@ -659,3 +668,5 @@ TEST_F(NastranSampleLibTest, DecksCarryTheirMaterials)
     if (ran == 0)
         GTEST_SKIP() << "no Nastran decks in " << kDir;
 }
+
+} // namespace nastran_samples_test

@@ -34,6 +34,8 @@
 #include "kit/manager/vdm_LMan.h"
 #include "kit/model/objects/vis_Model.h"
 
+namespace nastran_op2_cases_test {
+
 namespace {
 
 using namespace op2test;
@@ -975,3 +977,5 @@ TEST_F(NastranOp2Cases, ExternalMatrixTakesItsDirectoryKind)
 }
 
 } // namespace
+
+} // namespace nastran_op2_cases_test

@@ -28,6 +28,8 @@
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_geom_test {
+
 namespace {
 
 using namespace op2test;
@@ -718,3 +720,5 @@ TEST_F(NastranOp2GeomTest, PresenceFlagsAndElementCounts)
     EXPECT_EQ(m_lib->thermalmats, 1);
     close();
 }
+
+} // namespace nastran_op2_geom_test

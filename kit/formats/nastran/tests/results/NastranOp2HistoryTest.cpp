@@ -19,6 +19,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_history_test {
+
 namespace {
 
 using namespace op2test;
@@ -605,3 +607,5 @@ TEST_F(NastranOp2HistoryTest, ComplexEigenvalueTableGivesComplexModeSteps)
 }
 
 } // namespace
+
+} // namespace nastran_op2_history_test

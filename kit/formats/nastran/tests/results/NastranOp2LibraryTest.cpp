@@ -25,6 +25,8 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_library_test {
+
 namespace {
 
 using namespace op2test;
@@ -780,3 +782,5 @@ TEST_F(NastranOp2Test, SampleLabelVersions)
 }
 
 } // namespace
+
+} // namespace nastran_op2_library_test

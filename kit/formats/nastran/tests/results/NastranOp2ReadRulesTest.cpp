@@ -30,6 +30,8 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_read_rules_test {
+
 using namespace op2test;
 
 namespace {
@@ -960,3 +962,5 @@ TEST(NastranDecodePly, WeldForcesBySide)
 }
 
 } // namespace
+
+} // namespace nastran_op2_read_rules_test

@@ -13,6 +13,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_record_test {
+
 namespace {
 
 using namespace op2test;
@@ -493,3 +495,5 @@ TEST_F(Op2RecordTest, HostileLengthsAreRefusedBeforeAnythingGrows)
 }
 
 } // namespace
+
+} // namespace nastran_op2_record_test

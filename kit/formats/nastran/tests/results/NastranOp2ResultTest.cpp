@@ -30,6 +30,8 @@
 #include "kit/model/objects/vis_EProp.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_result_test {
+
 namespace {
 
 using namespace op2test;
@@ -2659,3 +2661,5 @@ TEST_F(NastranOp2ResultTest, DoublePrecisionPropertyGroupsOfEveryLayout)
         close();
     }
 }
+
+} // namespace nastran_op2_result_test

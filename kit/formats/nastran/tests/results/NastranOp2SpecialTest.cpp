@@ -21,6 +21,8 @@
 #include "kit/model/objects/vis_SProp.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_op2_special_test {
+
 namespace {
 
 using namespace op2test;
@@ -441,3 +443,5 @@ TEST_F(NastranOp2Special, PublishedDatasetsAndTheirAttributes)
 }
 
 } // namespace
+
+} // namespace nastran_op2_special_test

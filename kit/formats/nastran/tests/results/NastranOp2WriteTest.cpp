@@ -40,6 +40,8 @@
 #include "kit/tests/KitLibFixture.h"
 #include "kit/writers/tests/WriterRoundTrip.h"
 
+namespace nastran_op2_write_test {
+
 namespace {
 
 std::string ReadFile(const std::string& path)
@@ -1303,3 +1305,5 @@ TEST_F(NastranOp2WriteResults, ApproachesAndComplexValues)
 }
 
 } // namespace
+
+} // namespace nastran_op2_write_test

@@ -27,6 +27,8 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/tests/KitLibFixture.h"
 
+namespace nastran_xdb_test {
+
 namespace {
 
 // One word as the reader sees it after the byte-order fix: an integer, a real or 4 name
@@ -990,8 +992,10 @@ TEST_F(NastranXdbTest, DisplacementEntriesMergeAndSelectedReadsKeepTheirOrder)
     std::memcpy(&undefined, &v[18], 4);
     EXPECT_EQ(undefined, 0xFFFFFFFFu);
     // Grids 3 and 1 asked for: grid 1's values came first (offset 0), grid 3's after them.
+    // The reader fills the whole buffer before it places the selection: a buffer of the
+    // dataset's length, as for a whole read.
     const int cols[2] = {3, 1};
-    float selected[12];
+    float selected[24];
     std::int64_t offsets[3] = {0, 0, 0};
     vdm_NASLibReadDatasetCols(m_lib, found[1], 2, cols, selected, offsets);
     EXPECT_EQ(offsets[0], 6);
@@ -1551,3 +1555,5 @@ TEST(NastranXdbSample, Bar1MatchesItsDeck)
 }
 
 } // namespace
+
+} // namespace nastran_xdb_test

@@ -12,6 +12,8 @@
 // Errors, allocation and object conventions: kit/system/vsy_Error.h.
 #include <cstdint>
 
+#include "kit/system/vsy_File.h"
+
 struct vdm_DataFun;
 struct vdm_LMan;
 struct vdm_NASLib;
@@ -30,7 +32,7 @@ struct vdm_NASLibWriter
     vdm_LMan* lman;         // and the manager that saves into it
     int stored;             // states stored
     int labelled;           // the label is written (WriteModel)
-    char storename[1040];   // the output name followed by ".vdm"
+    char storename[VSY_PATH_BYTES + 8]; // the output name followed by ".vdm"
 };
 
 // Creates the writer and the output (mode: the library's status); the error code (the
