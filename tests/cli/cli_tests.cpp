@@ -6269,7 +6269,6 @@ TEST_F(Conversion, KitFormatsReadFromLongPathsAndFoldersNamedInLatin1)
         std::vector<std::string> copies; // files and folders of the test data, into the folder
         std::string input;               // in the folder
         std::function<void(const std::string&)> write = nullptr; // writes a generated sample instead
-        bool longPaths = true;
     };
     const std::string hex20 = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
     std::string grid;
@@ -6285,8 +6284,9 @@ TEST_F(Conversion, KitFormatsReadFromLongPathsAndFoldersNamedInLatin1)
         {"Abaqus result file", {"abaqus/hex_C3D8.fil"}, "hex_C3D8.fil"},
         {"ANSYS result file", {"ansys/file.rst"}, "file.rst"},
         {"ANSYS input file", {"ansys/HexBeam.cdb"}, "HexBeam.cdb"},
-        // The CGNS library keeps file names in buffers of its own.
-        {"CGNS", {"cgns/block_4x2x3.cgns"}, "block_4x2x3.cgns", nullptr, false},
+        {"CGNS", {"cgns/block_4x2x3.cgns"}, "block_4x2x3.cgns"},
+        // The CGNS library stores this one in its older ADF form, which opens files by name apart.
+        {"CGNS (ADF)", {"cgns/sqnz_s.adf.cgns"}, "sqnz_s.adf.cgns"},
         {"FEMAP", {"femap/A342.neu"}, "A342.neu"},
         {"I-DEAS", {"ideas/groups_test.unv"}, "groups_test.unv"},
         {"Nastran bulk data", {"nastran/plate.bdf"}, "plate.bdf"},
@@ -6354,8 +6354,6 @@ TEST_F(Conversion, KitFormatsReadFromLongPathsAndFoldersNamedInLatin1)
         const std::string expected = checkQelm(path("plain.qelm"));
         for (const std::string& folder : folders)
         {
-            if (!sample.longPaths && folder != latin1)
-                continue;
             SCOPED_TRACE(std::to_string(folder.size()) + " characters");
             lay(folder);
             const std::string input = folder + "/" + sample.input;
