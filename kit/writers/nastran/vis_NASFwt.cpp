@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_List.h"
@@ -31,6 +32,7 @@
 #include "kit/system/vsy_Error.h"
 #include "kit/system/vsy_File.h"
 #include "kit/system/vsy_System.h"
+#include "kit/system/vsy_Text.h"
 #include "kit/writers/nastran/vis_NASFwtInternal.h"
 
 using namespace nasfwt;
@@ -1474,8 +1476,52 @@ struct DeckSets
     bool bulk = false;      // a BEGIN line was met: only the cards after it count
     int highest = 0;        // the largest set id of all lines
     int highestBulk = 0;    // ... of the lines after BEGIN
+    char include[VSY_PATH_BYTES] = {};  // the text of an INCLUDE line whose quoted name goes on
+    int includeLength = 0;
+    bool includeOpen = false;
 
-    void line(const char* text, int length)
+    // A line of the deck. An INCLUDE line (with the lines its quoted name goes on to) puts the
+    // name of the file it reads into `include` and gives true.
+    bool line(const char* text, int length)
+    {
+        if (includeOpen)
+            return addInclude(text, length);
+        if (length >= 7 && vsy_StringNCaseEqual(text, "INCLUDE", 7)) {
+            includeLength = 0;
+            return addInclude(text + 7, length - 7);
+        }
+        card(text, length);
+        return false;
+    }
+
+    bool addInclude(const char* text, int length)
+    {
+        const int room = static_cast<int>(sizeof include) - 1 - includeLength;
+        const int n = length < room ? length : room;
+        std::memcpy(include + includeLength, text, static_cast<std::size_t>(n > 0 ? n : 0));
+        includeLength += n > 0 ? n : 0;
+        include[includeLength] = '\0';
+        char* first = std::strchr(include, '\'');
+        includeOpen = false;
+        if (!first) {
+            // An unquoted name is the first word after the keyword.
+            char* from = include + std::strspn(include, " \t");
+            from[std::strcspn(from, " \t")] = '\0';
+            std::memmove(include, from, std::strlen(from) + 1);
+            return include[0] != '\0';
+        }
+        char* close = std::strchr(first + 1, '\'');
+        if (!close) {
+            // A name longer than any path is given up.
+            includeOpen = includeLength < static_cast<int>(sizeof include) - 1;
+            return false;
+        }
+        *close = '\0';
+        std::memmove(include, first + 1, std::strlen(first + 1) + 1);
+        return include[0] != '\0';
+    }
+
+    void card(const char* text, int length)
     {
         char name[9];
         int n = 0;
@@ -1510,29 +1556,65 @@ struct DeckSets
     }
 };
 
-// The largest set id that the cards of the deck's first `end` bytes use (its bulk data's
-// when it has a BEGIN line; INCLUDE files are not followed). False when the file cannot be
-// read.
-bool HighestDeckSet(std::FILE* file, long end, int* highest)
+// INCLUDE files deeper than this, or more of them than this, are not followed: a file that
+// includes itself would never end.
+constexpr int kIncludeDepth = 16;
+constexpr int kIncludeFiles = 1000;
+
+struct DeckScan
 {
-    *highest = 0;
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
     DeckSets sets;
-    enum { kKept = 160 };
+    char folder[VSY_PATH_BYTES] = {};   // the deck's folder, where relative INCLUDE names are found
+    int files = 0;
+};
+
+bool ScanDeck(DeckScan& scan, std::FILE* file, long end, int depth);
+
+// The cards of an INCLUDE file count as the deck's own. A file that cannot be opened is passed
+// over: the deck reader says so when the deck is read.
+void ScanInclude(DeckScan& scan, int depth)
+{
+    if (depth >= kIncludeDepth || ++scan.files > kIncludeFiles)
+        return;
+    const char* name = scan.sets.include;
+    int relative = 1;
+    vsy_PathIsRelative(name, &relative);
+    const std::size_t prefix = relative ? std::strlen(scan.folder) : 0;
+    const std::size_t n = std::strlen(name);
+    char path[VSY_PATH_BYTES];
+    if (prefix + n >= sizeof path)
+        return;
+    std::memcpy(path, scan.folder, prefix);
+    std::memcpy(path + prefix, name, n + 1);
+    vsy_StringReplaceChar(path, '\\', '/');
+    std::FILE* file = vsy_FileOpen(path, "rb");
+    if (!file)
+        return;
+    ScanDeck(scan, file, LONG_MAX, depth + 1);
+    std::fclose(file);
+}
+
+// Reads the lines of the file's first `end` bytes from where it stands. False when the file
+// cannot be read.
+bool ScanDeck(DeckScan& scan, std::FILE* file, long end, int depth)
+{
+    enum { kKept = 160, kBuffer = 65536 };
+    char* buffer = static_cast<char*>(vsy_Malloc(kBuffer));
+    if (!buffer)
+        return false;
     char line[kKept];
     int length = 0;
-    char buffer[65536];
     long done = 0;
     while (done < end) {
-        const long want = end - done < static_cast<long>(sizeof buffer) ? end - done : static_cast<long>(sizeof buffer);
+        const long want = end - done < kBuffer ? end - done : kBuffer;
         const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), file);
         if (got == 0)
             break;
         for (std::size_t i = 0; i < got; ++i) {
             const char c = buffer[i];
             if (c == '\n') {
-                sets.line(line, length);
+                if (scan.sets.line(line, length))
+                    ScanInclude(scan, depth);
                 length = 0;
             } else if (c != '\r' && length < kKept) {
                 line[length++] = c;
@@ -1540,12 +1622,33 @@ bool HighestDeckSet(std::FILE* file, long end, int* highest)
         }
         done += static_cast<long>(got);
     }
-    if (length > 0)
-        sets.line(line, length);
-    if (std::ferror(file))
+    vsy_Free(buffer);
+    if (length > 0 && scan.sets.line(line, length))
+        ScanInclude(scan, depth);
+    scan.sets.includeOpen = false;
+    return !std::ferror(file);
+}
+
+// The largest set id that the cards of the deck's first `end` bytes use, with those of the
+// INCLUDE files they read (its bulk data's when it has a BEGIN line). False when the file
+// cannot be read.
+bool HighestDeckSet(std::FILE* file, const char* path, long end, int* highest)
+{
+    *highest = 0;
+    if (std::fseek(file, 0, SEEK_SET) != 0)
         return false;
-    *highest = sets.bulk ? sets.highestBulk : sets.highest;
-    return true;
+    void* memory = vsy_Malloc(sizeof(DeckScan));
+    if (!memory)
+        return false;
+    DeckScan* scan = new (memory) DeckScan;
+    vsy_StringCopyN(path, scan->folder, sizeof scan->folder);
+    vsy_StringReplaceChar(scan->folder, '\\', '/');
+    char* slash = std::strrchr(scan->folder, '/');
+    *(slash ? slash + 1 : scan->folder) = '\0';
+    const bool read = ScanDeck(*scan, file, end, 0);
+    *highest = scan->sets.bulk ? scan->sets.highestBulk : scan->sets.highest;
+    vsy_Free(memory);
+    return read;
 }
 
 } // namespace
@@ -1576,7 +1679,7 @@ void vis_NASFwtWriteState(vis_NASFwt* w, vis_RProp* rprop, vis_State* state, con
                 }
         }
         // The state's set joins none of the deck's own.
-        if (size > 0 && !HighestDeckSet(w->file, at >= 0 ? at : size, &highest)) {
+        if (size > 0 && !HighestDeckSet(w->file, w->path, at >= 0 ? at : size, &highest)) {
             FileError(w, kWriteState);
             CloseFile(w, kWriteState);
             return;

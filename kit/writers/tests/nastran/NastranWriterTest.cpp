@@ -703,6 +703,34 @@ TEST_F(NastranWriterTest, AnAppendedStateTakesASetNoneOfTheDeckUses)
     KitTestEndModel(b.model);
 }
 
+// The sets of the files a deck includes are the deck's too: nested files, relative to the
+// deck's folder, a quoted name that goes on over lines, an unquoted name; a file that includes
+// itself and a missing file end nothing.
+TEST_F(NastranWriterTest, AnAppendedStateTakesASetNoneOfTheDeckOrItsIncludesUse)
+{
+    Built b = Cube({1, 2, 3, 4, 5, 6, 7, 8}, 1);
+    auto [state, rprop] = Temperatures(b.model, 8, [](int n) { return 100.0 + n; });
+    std::filesystem::create_directories(m_dir + "/inc/more");
+    ASSERT_TRUE(KitTestWriteFile(m_dir + "/inc/loads.inc", "TEMP,41,1,99.\nINCLUDE 'inc/more/\n"
+                                                            "deep.inc'\nINCLUDE inc/loads.inc\n"));
+    ASSERT_TRUE(KitTestWriteFile(m_dir + "/inc/more/deep.inc", "SPC1,57,123,1\nINCLUDE 'gone.inc'\n"));
+    ASSERT_TRUE(KitTestWriteFile(m_dir + "/inc/case.inc", "LOAD = 900\n"));
+    const std::string path = m_dir + "/included.bdf";
+    ASSERT_TRUE(KitTestWriteFile(path, "SOL 101\nCEND\ninclude 'inc/case.inc'\nBEGIN BULK\nTEMP,3,1,20.\n"
+                                       "INCLUDE 'inc/loads.inc'\nENDDATA\n"));
+    vis_NASFwt* fwt = vis_NASFwtBegin();
+    vis_NASFwtWriteState(fwt, rprop, state, path.c_str());
+    EXPECT_EQ(fwt->ierr, 0);
+    vis_NASFwtEnd(fwt);
+    const std::string text = KitTestReadFile(path);
+    char line[64];
+    std::snprintf(line, sizeof line, "TEMP*   %16d%16d", 58, 1);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    vis_RPropEnd(rprop);
+    vis_StateEnd(state);
+    KitTestEndModel(b.model);
+}
+
 // ------------------------------------------------------------ failures
 
 TEST_F(NastranWriterTest, WriteFailuresAreReportedNotPassedAsSuccess)
