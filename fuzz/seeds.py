@@ -2706,6 +2706,12 @@ def main():
         b'nodes.dat\n$COOR\n1 0 0 0\n2 1 0 0\n3 0 1 0\n',
         b'ELEMS.DAT\n$ELEMENT TYPE = TRIA3\n1 1 2 3\n$ELEMENT TYPE = PLOTL2\n2 1 9\n',
         b'quads.dat.gz\n' + packed]))
+    # An included file whose last statement includes it again (left at its end while that
+    # statement's continuation lines were sought), and a cycle of two such files.
+    write(out + '/permas', 'last_line_includes.dat', SEPARATOR.join([
+        b'deck.dat\n$INCLUDE FILE = \'nodes.dat\'\n$INCLUDE FILE = a.dat\n$ELEMENT TYPE = PLOTL2\n1 1 2\n',
+        b'nodes.dat\n$COOR\n1 0 0 0\n2 1 0 0\n$INCLUDE FILE = \'nodes.dat\'\n',
+        b'A.DAT\n$INCLUDE FILE = b.dat', b'B.DAT\n$INCLUDE FILE = a.dat\n']))
     for name, deck in (('self.dat', b'self.dat\n$COOR\n1 0 0 0\n$INCLUDE FILE = \'self.dat\'\n'),
                        ('include_syntax.dat', b'include_syntax.dat\n$INCLUDE FILE\n$INCLUDE NAME = x\n')):
         write(out + '/permas', name, deck)

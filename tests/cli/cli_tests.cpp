@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cgns_io.h>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -2838,6 +2839,43 @@ TEST_F(Conversion, CgnsFilesConvertAsMeshes)
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
     EXPECT_EQ(checkQelm(path("newer.qelm"), {}, true), checkQelm(path("cgnslib_vers-3000.cgns.qelm"), {}, true));
+}
+
+// A CGNS 4 file may hold node types that Debian's CGNS library (3.4) does not define: the sample
+// of CGNS 4.4 with two such nodes added to its base converts as the sample itself, and the
+// console names what was passed over in a WARNING line (the layers below the converter report
+// only their errors while it converts, the kit's warnings must still reach the user).
+TEST_F(Conversion, CgnsNodesOfLaterVersionsArePassedOverWithAWarningOnTheConsole)
+{
+    const std::string sample = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/cgnslib_vers-4400.cgns";
+    if (access(sample.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << sample;
+    const std::string input = path("later.cgns");
+    {
+        std::ifstream in(sample, std::ios::binary);
+        std::ofstream(input, std::ios::binary) << in.rdbuf();
+    }
+    int fh = 0;
+    double root = 0, base = 0, node = 0;
+    ASSERT_EQ(cgio_open_file(input.c_str(), CGIO_MODE_MODIFY, CGIO_FILE_NONE, &fh), CGIO_ERR_NONE);
+    ASSERT_EQ(cgio_get_root_id(fh, &root), CGIO_ERR_NONE);
+    ASSERT_EQ(cgio_get_node_id(fh, root, "/Base", &base), CGIO_ERR_NONE);
+    for (const char* name : {"P1", "P2"}) {
+        ASSERT_EQ(cgio_create_node(fh, base, name, &node), CGIO_ERR_NONE);
+        ASSERT_EQ(cgio_set_label(fh, node, "ParticleZone_t"), CGIO_ERR_NONE);
+    }
+    ASSERT_EQ(cgio_close_file(fh), CGIO_ERR_NONE);
+
+    const RunResult later = runQuendor(m_dir, {input, "-out", path("later.qelm")});
+    ASSERT_EQ(later.exitCode, 0) << later.out;
+    EXPECT_NE(later.out.find("\tWARNING : CGNS 4.4 file " + input +
+                             ": 2 node(s) of type ParticleZone_t passed over (a type CGNS 3.4 does not define), "
+                             "the first /Base/P1\n"),
+              std::string::npos)
+        << later.out;
+    const RunResult plain = runQuendor(m_dir, {sample, "-out", path("plain.qelm")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    EXPECT_EQ(checkQelm(path("later.qelm"), {}, true), checkQelm(path("plain.qelm"), {}, true));
 }
 
 // CGNS files reached by long paths, and damaged ones. The CGNS library formats file names into

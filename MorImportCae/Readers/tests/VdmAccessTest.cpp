@@ -676,6 +676,7 @@ TEST(VdmDatasetNames, ResultTestLocationIndicesAndGroups)
         {"S.SEC.ALL.E:1", false, false, 2, 1, 0, 3},
         {"S.E:1", true, true, 2, 1, 0, 3},
         {"S.EL:3", true, true, 3, 3, 0, 3},
+        {"S.EIP:1", true, true, -99, 1, 0, 3}, // integration points: no location the reader lists
         {"D.N:1:2", true, true, 1, 1, 2, 0},
         {"D.N:3:7", true, true, 1, 3, 7, 0},
         {"XF.N:1", true, true, 1, 1, 0, 1},

@@ -242,6 +242,7 @@ TEST_F(VdmReaderTest, StatesResultsSetsAndUnits)
         Result(l, "S.E:3:1", "- Vibration mode", "Tensor", 6); // no name left: passed over
         Result(l, "EID.E:1", "Ids", "Scalar");                  // model data, not a result
         Result(l, "T.X:1", "Temperature", "Scalar");            // no location
+        Result(l, "S.EIP:1:1", "Stress", "Tensor", 6);          // at integration points: not listed
         KitTestLibAddText(Ints(l, "SET.ELEM.T:5", 1, {1, 3}), "Name", "Welds");
         Ints(l, "SET.ELEM.T:9", 1, {2});
     })) << log;
@@ -268,6 +269,7 @@ TEST_F(VdmReaderTest, StatesResultsSetsAndUnits)
     EXPECT_EQ(infoOf("S.E:1:2")->displayName(), "Stress [E]");
     EXPECT_EQ(infoOf("S.E:1:2")->resultId(), 2);
     EXPECT_EQ(infoOf("S.E:3:1"), nullptr);
+    EXPECT_EQ(infoOf("S.EIP:1:1"), nullptr);
     EXPECT_EQ(reader->maxResultId(), 2);
 
     // states from 1000, grouped into the two load cases

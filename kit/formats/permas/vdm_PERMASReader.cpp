@@ -215,6 +215,7 @@ bool PushFile(vdm_PERMASReader* reader, vdm_PERMASFile* file, int pushed)
     reader->stack[reader->numstack] = file;
     reader->pushed[reader->numstack] = pushed;
     ++reader->numstack;
+    reader->left = 0;
     return true;
 }
 
@@ -353,6 +354,7 @@ void Tokenise(vdm_PERMASReader* reader, const char* start)
 // included file that ends meanwhile is left.
 void CollectContinuations(vdm_PERMASReader* reader)
 {
+    reader->left = 0;
     while (reader->ierr == 0) {
         vdm_PERMASFile* file = Current(reader);
         if (!file)
@@ -360,6 +362,7 @@ void CollectContinuations(vdm_PERMASReader* reader)
         if (file->line >= file->numlines) {
             if (!LeaveInclude(reader))
                 return;
+            ++reader->left;
             continue;
         }
         if (!IsContinuation(file, file->line + 1) || !ReadLine(reader, file))
@@ -453,6 +456,7 @@ void vdm_PERMASReaderCloseAll(vdm_PERMASReader* reader)
     reader->stack = nullptr;
     reader->pushed = nullptr;
     reader->numstack = reader->stackcap = 0;
+    reader->left = 0;
     reader->depth = 0;
     reader->includes = 0;
     reader->pending = 0;
@@ -470,15 +474,27 @@ void vdm_PERMASReaderOpen(vdm_PERMASReader* reader, const char* path, int* resul
 
 void vdm_PERMASReaderInclude(vdm_PERMASReader* reader, const char* path, int* result)
 {
-    if (!path || !*path || reader->depth >= VDM_PERMASREADER_MAXDEPTH ||
+    const int left = reader->left;
+    if (!path || !*path || reader->depth + left >= VDM_PERMASREADER_MAXDEPTH ||
         reader->includes >= VDM_PERMASREADER_MAXINCLUDES) {
         *result = SYS_ERROR_FILE;
         return;
     }
+    // The files that the including statement ended, left while its continuation lines were
+    // sought, come back under the new file, at their ends: they are still reading that
+    // statement, so including one of them is a cycle like any other (otherwise files that end
+    // by including each other would be read in turn for ever).
+    reader->numstack += left;
+    reader->depth += left;
+    reader->left = 0;
     *result = OpenFile(reader, path);
     if (*result == 0) {
         ++reader->depth;
         ++reader->includes;
+    } else {
+        reader->numstack -= left;
+        reader->depth -= left;
+        reader->left = left;
     }
 }
 
@@ -601,6 +617,7 @@ void vdm_PERMASReaderPop(vdm_PERMASReader* reader)
 {
     if (reader->numstack > 1)
         --reader->numstack;
+    reader->left = 0;
     reader->pending = 0;
 }
 

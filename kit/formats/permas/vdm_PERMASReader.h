@@ -32,7 +32,9 @@
 // is already open rewinds that file. An include of a file that is open on the stack of
 // includes (a file including itself, or a cycle), an include deeper than
 // VDM_PERMASREADER_MAXDEPTH files and more than VDM_PERMASREADER_MAXINCLUDES includes in
-// all are refused (result 6), so that no deck reads forever.
+// all are refused (result 6), so that no deck reads forever. A file whose last statement was
+// followed out of it in search of continuation lines is still open for that statement: an
+// include made by it puts the file back on the stack, at its end, under the included file.
 //
 // Positions: right after a statement was delivered, Tell gives where its data lines begin;
 // a handler comes back to them with Push (the file by name), Seek, NextData until 0 and Pop.
@@ -76,6 +78,10 @@ struct vdm_PERMASReader
     int* pushed;            // 1 for a file made current by Push
     int numstack;
     int stackcap;
+    // Included files left at their ends while the continuation lines of the last line read
+    // were sought: they still sit on the stack just above numstack until the next push, and
+    // an include made by that line puts them back (see above).
+    int left;
 };
 
 // Null when the reader cannot be allocated.

@@ -128,7 +128,14 @@ TEST_F(PermasLibrary, FailedOpensLeaveTheLibraryReusable)
         {"$INCLUDE FILE a.dat x\n", SYS_ERROR_FORMAT, "INCLUDE: Invalid syntax"},
         {"$INCLUDE FILE = 'missing.dat'\n", SYS_ERROR_FILE, "Unable to open file= missing.dat"},
         {"$INCLUDE FILE = 'model.dat'\n", SYS_ERROR_FILE, "Unable to open file= model.dat"},
+        // Included files whose last statement includes them again: a cycle like any other.
+        {"$INCLUDE FILE = 'self.dat'\n$ELEMENT TYPE = PLOTL2\n1 1 2\n", SYS_ERROR_FILE,
+         "Unable to open file= self.dat"},
+        {"$INCLUDE FILE = 'a.dat'\n$COOR\n1 0 0 0\n", SYS_ERROR_FILE, "Unable to open file= a.dat"},
     };
+    write("self.dat", "$COOR\n1 0 0 0\n2 1 0 0\n$INCLUDE FILE = 'self.dat'\n");
+    write("a.dat", "$INCLUDE FILE = 'b.dat'\n");
+    write("b.dat", "$INCLUDE FILE = 'a.dat'");
     for (const Case& c : cases) {
         EXPECT_EQ(open(c.deck), c.code) << c.deck;
         expectReport("vdm_PERMASLibOpen", c.code, c.detail);

@@ -114,6 +114,51 @@ TEST_F(PermasReader, IncludedFilesReturnToTheIncludingFile)
     EXPECT_EQ(result, SYS_ERROR_FILE);
 }
 
+// A statement on the last line of an included file is delivered after that file was left (its
+// continuation lines are sought in the including file): including the file again, or another
+// file left with it, is a cycle all the same and refused. Taken in, the deck would read the
+// files over and over, up to the limit of includes. A file included that way is read as any
+// other, with the including file back under it, and the data block goes on after both.
+TEST_F(PermasReader, AnIncludeOnTheLastLineOfAnIncludedFileIsACycleToo)
+{
+    write("self.dat", "$COOR\n1 0 0 0\n$INCLUDE FILE = self.dat\n");
+    write("a.dat", "$INCLUDE FILE = b.dat");
+    write("b.dat", "$INCLUDE FILE = a.dat\n");
+    write("tail.dat", "$INCLUDE FILE = c.dat\n");
+    write("c.dat", "$C\n1 2\n");
+    ASSERT_EQ(open("$INCLUDE FILE = self.dat\n$INCLUDE FILE = a.dat\n$INCLUDE FILE = tail.dat\n4 4\n$FIN\n"), 0);
+    const auto include = [&](const char* name) {
+        int result = -1;
+        vdm_PERMASReaderInclude(m_reader, (m_dir + "/" + name).c_str(), &result);
+        return result;
+    };
+    EXPECT_EQ(statement(), "INCLUDE|FILE = SELF.DAT");
+    ASSERT_EQ(include("self.dat"), 0);
+    EXPECT_EQ(statement(), "COOR|");
+    EXPECT_EQ(statement(), "INCLUDE|FILE = SELF.DAT");
+    EXPECT_EQ(include("self.dat"), SYS_ERROR_FILE);
+    EXPECT_EQ(statement(), "INCLUDE|FILE = A.DAT");
+    ASSERT_EQ(include("a.dat"), 0);
+    EXPECT_EQ(statement(), "INCLUDE|FILE = B.DAT");
+    ASSERT_EQ(include("b.dat"), 0);
+    // b.dat and a.dat both end with this statement.
+    EXPECT_EQ(statement(), "INCLUDE|FILE = A.DAT");
+    EXPECT_EQ(include("a.dat"), SYS_ERROR_FILE);
+    EXPECT_EQ(include("b.dat"), SYS_ERROR_FILE);
+    EXPECT_EQ(statement(), "INCLUDE|FILE = TAIL.DAT");
+    ASSERT_EQ(include("tail.dat"), 0);
+    EXPECT_EQ(statement(), "INCLUDE|FILE = C.DAT");
+    ASSERT_EQ(include("c.dat"), 0);
+    EXPECT_EQ(statement(), "C|");
+    EXPECT_EQ(m_reader->depth, 2) << "tail.dat is back under c.dat";
+    EXPECT_EQ(data(), "1|2");
+    EXPECT_EQ(data(), "4|4");
+    EXPECT_EQ(data(), "");
+    EXPECT_EQ(statement(), "FIN|");
+    EXPECT_EQ(statement(), "");
+    EXPECT_EQ(m_reader->includes, 5);
+}
+
 TEST_F(PermasReader, IncludeDepthIsBounded)
 {
     for (int i = 0; i <= VDM_PERMASREADER_MAXDEPTH + 1; ++i)
