@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "LibCore/gznAssert.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/reader/QelRElementTypes_p.h"
 #include "platform/os/qpProcess.h"
 
@@ -977,6 +978,33 @@ bool QelRResultGroup::WidenFloats()
     const int items = m_itemCount, components = m_componentCount;
     m_floats = nullptr;
     SetMallocData(static_cast<double*>(grown), items, components);
+    return true;
+}
+
+bool QelRResultGroup::NarrowToFloats()
+{
+    if (!m_values || !m_valuesFromMalloc || m_floats)
+        return false;
+    const size_t n = static_cast<size_t>(m_itemCount) * static_cast<size_t>(m_componentCount);
+    // From the front: float i (bytes 4i to 4i + 4) overwrites only doubles at or before double
+    // i, which are read already; through small blocks, as WidenFloats.
+    auto* bytes = reinterpret_cast<unsigned char*>(m_values);
+    constexpr size_t kBlock = 1024;
+    double in[kBlock];
+    float out[kBlock];
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t m = std::min(kBlock, n - at);
+        std::memcpy(in, bytes + 8 * at, m * sizeof(double));
+        for (size_t k = 0; k < m; ++k)
+            out[k] = WqNarrowToFloat(in[k]);
+        std::memcpy(bytes + 4 * at, out, m * sizeof(float));
+    }
+    void* kept = std::realloc(m_values, std::max<size_t>(n, 1) * sizeof(float));
+    float* floats = static_cast<float*>(kept ? kept : static_cast<void*>(m_values));
+    const int items = m_itemCount, components = m_componentCount;
+    m_values = nullptr;
+    m_valuesFromMalloc = false;
+    SetMallocFloats(floats, items, components);
     return true;
 }
 

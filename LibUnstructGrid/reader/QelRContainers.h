@@ -520,6 +520,10 @@ public:
     // Turns held floats into doubles in the same (grown) buffer; false, the floats kept, when
     // out of memory. True when the group holds no floats.
     bool WidenFloats();
+    // Turns held doubles from std::malloc into floats (each as WqNarrowToFloat gives it) in the
+    // same buffer, shrunk to them: for a caller that writes single precision and would only
+    // narrow them later. False, the group unchanged, when it holds no such doubles.
+    bool NarrowToFloats();
 
     int GetNumItems() const { return m_itemCount; }
     int GetNumComponents() const { return m_componentCount; }

@@ -1785,6 +1785,10 @@ bool WqDataFEMInterface::GetTensor(const WqFEMResultSpec& spec, WqDataTensorResu
     };
     if (!runs.empty()) {
         QelRResultGroup* group = answer->GetGroup(runsGroup);
+        // Doubles for a caller that writes single precision would only be narrowed on the way
+        // out: narrowed now, the state holds them at half the size.
+        if (request.readerSpec.singlePrecision && !group->GetFloats())
+            group->NarrowToFloats();
         return group->GetFloats() ? handOver(group->TakeMallocFloats()) : handOver(group->TakeMallocData());
     }
     // Anything else is converted from doubles.

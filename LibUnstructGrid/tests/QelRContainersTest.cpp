@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include "LibCore/gznAssert.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 
 namespace qel_r_containers_test {
 
@@ -374,6 +378,44 @@ TEST(QelRContainers, ResultGroupFloatsAreTakenOrWidenedToTheSameValues)
     EXPECT_EQ(replaced.GetFloats(), nullptr);
     make(replaced);
 }  // what is left is freed
+
+TEST(QelRContainers, ResultGroupNarrowsItsDoublesInPlace)
+{
+    // More values than one block of the conversion, with the edges of the float range.
+    const int items = 700, components = 3;
+    const int n = items * components;
+    const double edges[] = {DBL_MAX, -DBL_MAX, 1e300, static_cast<double>(FLT_MAX) * 1.0000000001, -1e-300,
+                            0.1, std::nan(""), -0.0};
+    std::vector<double> expected(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        expected[static_cast<size_t>(i)] = i < 8 ? edges[i] : 1.0 / (i + 3.0) - i;
+    auto* values = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(n)));
+    ASSERT_NE(values, nullptr);
+    std::copy(expected.begin(), expected.end(), values);
+    QelRResultGroup group;
+    group.SetMallocData(values, items, components);
+    ASSERT_TRUE(group.NarrowToFloats());
+    EXPECT_EQ(group.GetValues(), nullptr);
+    ASSERT_NE(group.GetFloats(), nullptr);
+    EXPECT_EQ(group.GetNumItems(), items);
+    EXPECT_EQ(group.GetNumComponents(), components);
+    for (int i = 0; i < n; ++i) {
+        const float want = WqNarrowToFloat(expected[static_cast<size_t>(i)]);
+        const float got = group.GetFloats()[i];
+        if (want != want)
+            EXPECT_NE(got, got) << i;
+        else
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << i << ": " << got << " for " << want;
+    }
+    EXPECT_FALSE(group.NarrowToFloats());  // floats already
+
+    QelRResultGroup borrowed;  // doubles not from malloc stay as they are
+    double* owned = new double[2]{1.5, 2.5};
+    borrowed.SetData(owned, 1, 2);
+    EXPECT_FALSE(borrowed.NarrowToFloats());
+    EXPECT_EQ(borrowed.GetValues(), owned);
+    EXPECT_FALSE(QelRResultGroup().NarrowToFloats());
+}
 
 TEST(QelRContainers, ResultGroupAllocation)
 {

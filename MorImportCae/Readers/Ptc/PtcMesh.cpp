@@ -594,5 +594,9 @@ bool PtcReader::getElements(QelRGeometry& geometry)
     m_elementIndexOfId.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         m_elementIndexOfId.emplace(m_elementIds[static_cast<std::size_t>(i)], i + 1);
+    // Kept for the results: as tables where the ids fill their range.
+    m_elementIndexOfId.compact();
+    m_hNodeClasses.compact();
+    m_hNodePElements.compact();
     return true;
 }

@@ -158,11 +158,11 @@ bool PtcReader::nodeList(int nodeId, const int*& first, int& count) const
         count = static_cast<int>(p->second.size());
         return true;
     }
-    const auto h = m_hNodePElements.find(nodeId);
-    if (h == m_hNodePElements.end())
+    const auto* h = m_hNodePElements.find(nodeId);
+    if (!h)
         return false;
-    first = m_hNodeListPool.data() + h->second.first;
-    count = h->second.second;
+    first = m_hNodeListPool.data() + h->first;
+    count = h->second;
     return true;
 }
 
@@ -177,12 +177,12 @@ std::vector<int> PtcReader::nodePElements(int nodeId) const
 
 int PtcReader::hNodeClass(int nodeId) const
 {
-    const auto it = m_hNodeClasses.find(nodeId);
-    return it == m_hNodeClasses.end() ? 0 : it->second;
+    const int* found = m_hNodeClasses.find(nodeId);
+    return found ? *found : 0;
 }
 
 int PtcReader::elementIndexOfId(int id) const
 {
-    const auto it = m_elementIndexOfId.find(id);
-    return it == m_elementIndexOfId.end() ? -1 : it->second - 1;
+    const int* found = m_elementIndexOfId.find(id);
+    return found ? *found - 1 : -1;
 }

@@ -18,8 +18,10 @@
 // is sized from it. Single-threaded, like the kit.
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +32,83 @@
 class VdmResultInfo;
 class WqIntArray;
 class WqRealArray;
+
+// Values by id: a hash while it is built, then, once compacted, a table over the ids' range
+// where they fill at least half of it (a few bytes an id, where the hash takes a node on the
+// heap each). Emplacing keeps the value an id holds already, as the hash does.
+template <class V>
+class PtcIdTable
+{
+public:
+    void clear()
+    {
+        m_hash.clear();
+        std::vector<V>().swap(m_dense);
+        std::vector<bool>().swap(m_present);
+    }
+    void reserve(std::size_t n) { m_hash.reserve(n); }
+    void emplace(int id, const V& value)
+    {
+        if (!m_dense.empty())
+            expand();
+        m_hash.emplace(id, value);
+    }
+    const V* find(int id) const
+    {
+        if (m_dense.empty()) {
+            const auto it = m_hash.find(id);
+            return it == m_hash.end() ? nullptr : &it->second;
+        }
+        const std::int64_t at = static_cast<std::int64_t>(id) - m_first;
+        if (at < 0 || at >= static_cast<std::int64_t>(m_dense.size()) || !m_present[static_cast<std::size_t>(at)])
+            return nullptr;
+        return &m_dense[static_cast<std::size_t>(at)];
+    }
+    bool count(int id) const { return find(id) != nullptr; }
+    void compact()
+    {
+        if (m_hash.empty())
+            return;
+        int low = m_hash.begin()->first, high = low;
+        for (const auto& entry : m_hash) {
+            low = std::min(low, entry.first);
+            high = std::max(high, entry.first);
+        }
+        const std::int64_t range = static_cast<std::int64_t>(high) - low + 1;
+        if (range > 2 * static_cast<std::int64_t>(m_hash.size()) + 64)
+            return;
+        try {
+            std::vector<V> dense(static_cast<std::size_t>(range));
+            std::vector<bool> present(static_cast<std::size_t>(range), false);
+            for (const auto& entry : m_hash) {
+                const auto at = static_cast<std::size_t>(static_cast<std::int64_t>(entry.first) - low);
+                dense[at] = entry.second;
+                present[at] = true;
+            }
+            m_dense.swap(dense);
+            m_present.swap(present);
+            m_first = low;
+            std::unordered_map<int, V>().swap(m_hash);
+        } catch (const std::bad_alloc&) {
+            // The hash stays.
+        }
+    }
+
+private:
+    void expand()
+    {
+        for (std::size_t at = 0; at < m_dense.size(); ++at)
+            if (m_present[at])
+                m_hash.emplace(static_cast<int>(m_first + static_cast<std::int64_t>(at)), m_dense[at]);
+        std::vector<V>().swap(m_dense);
+        std::vector<bool>().swap(m_present);
+    }
+
+    std::unordered_map<int, V> m_hash;
+    std::vector<V> m_dense;
+    std::vector<bool> m_present;
+    std::int64_t m_first = 0;
+};
 
 class PtcReader : public VdmFormatReader
 {
@@ -143,7 +222,7 @@ protected:
     // The h-mesh: element i has type m_elementTypes[i], id m_elementIds[i], the node ids
     // m_connectivity[m_elementOffsets[i] .. m_elementOffsets[i + 1] - 1] and p-element
     // m_hElementPElementIndices[i].
-    std::unordered_map<int, int> m_hNodeClasses;
+    PtcIdTable<int> m_hNodeClasses;
     std::vector<int> m_hElementPElementIds;
     std::vector<int> m_hElementPElementIndices;
     std::vector<int> m_elementTypes;
@@ -155,11 +234,11 @@ protected:
     // list (the p-elements common to its p-nodes) lies in one pool, unless the h-node shares
     // its id with a p-node, whose list then stands for it.
     std::unordered_map<int, std::vector<int>> m_pNodePElements;
-    std::unordered_map<int, std::pair<std::int64_t, int>> m_hNodePElements;
+    PtcIdTable<std::pair<std::int64_t, int>> m_hNodePElements;
     std::vector<int> m_hNodeListPool;
     bool m_neuBinary = false;
     bool m_swap = false; // binary files of the other byte order
     std::FILE* m_neuStream = nullptr;
     std::int64_t m_neuSize = 0;
-    std::unordered_map<int, int> m_elementIndexOfId; // id to index + 1
+    PtcIdTable<int> m_elementIndexOfId; // id to index + 1
 };

@@ -758,8 +758,16 @@ bool VdmAccess::configureStateForGlobalResults(vis_State* state, int entityType,
         vis_StateSetObject(state, VIS_OBJ_GRIDFUN, g);
     vdm_LMan* manager = VdmStateLoader::newManager(m_dataFun);
     vis_Model* model = vis_ModelBegin();
-    if (manager && model)
+    if (manager && model) {
+        // The transformation takes the systems (coordinate systems, element systems and their
+        // element data) only: the shell tables, sets and cases a model also holds would be
+        // loaded for every result read and, with the state's results, be the read's peak.
+        vdm_LManSetParami(manager, LMAN_ELEMDATA, 0);
+        vdm_LManSetParami(manager, LMAN_SETS, 0);
+        vdm_LManSetParami(manager, LMAN_LOADCASES, 0);
+        vdm_LManSetParami(manager, LMAN_RESTCASES, 0);
         vdm_LManLoadModel(manager, model);
+    }
     vis_IdTran* systems = nullptr;
     if (system == 1) {
         vsy_HashTable* coordSystems = nullptr;

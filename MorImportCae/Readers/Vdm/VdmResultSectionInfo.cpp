@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -129,7 +130,8 @@ VdmResultSectionInfoManager::~VdmResultSectionInfoManager()
 
 void VdmResultSectionInfoManager::clear()
 {
-    m_elementSections.DeleteItemsFrom(0);
+    m_elementKinds.clear();
+    m_elementKindIndex.clear();
     m_sections.DeleteItemsFrom(0);
 }
 
@@ -151,34 +153,38 @@ bool VdmResultSectionInfoManager::build(const std::vector<int>& sectionCodes, co
             return false;
     }
     try {
-        if (!m_elementSections.resize(modelElementCount)) {
-            clear();
-            return false;
-        }
-        // One representative per kind: the first element's info of that kind.
+        m_elementKindIndex.resize(static_cast<std::size_t>(modelElementCount));
+        // One representative per kind: the first element's info of that kind. Elements with
+        // the same description share one info (a model has few), not one each.
         std::map<int, VdmResultSectionInfo> representatives;
+        std::map<std::pair<std::pair<int, std::int64_t>, std::vector<int>>, int> distinct;
         std::size_t p = 0;
         std::vector<int> positions;
+        VdmResultSectionInfo info;
+        info.setSectionLink(m_sectionLink);
         for (int i = 0; i < modelElementCount; ++i) {
             const int code = sectionCodes[static_cast<std::size_t>(i)];
-            auto* info = new VdmResultSectionInfo;
-            info->setKind(code >> 24);
-            info->setCount(code & 0xFFFFFF);
-            info->setSectionLink(m_sectionLink);
-            m_elementSections.SetAt(i, info);
+            info.setKind(code >> 24);
+            info.setCount(code & 0xFFFFFF);
             const std::size_t count = static_cast<std::size_t>(code & 0xFFFFFF);
+            std::vector<int> ids;
             if (!layerCodes.empty() && count > 0) {
-                std::vector<int> ids(count);
+                ids.resize(count);
                 positions.resize(count);
                 for (std::size_t k = 0; k < count; ++k, ++p) {
                     ids[k] = layerCodes[p] & 0xFFFFFF;
                     positions[k] = layerCodes[p] >> 24;
                 }
-                info->setLayerIds(ids);
-                if (info->kind() == 0)
-                    info->setKind(VdmResultSectionInfo::layerKind(positions));
+                if (info.kind() == 0)
+                    info.setKind(VdmResultSectionInfo::layerKind(positions));
             }
-            representatives.emplace(info->kind(), *info);
+            info.setLayerIds(ids);
+            const auto found = distinct.emplace(std::make_pair(std::make_pair(info.kind(), info.count()), std::move(ids)),
+                                                static_cast<int>(m_elementKinds.size()));
+            if (found.second)
+                m_elementKinds.push_back(std::make_unique<VdmResultSectionInfo>(info));
+            m_elementKindIndex[static_cast<std::size_t>(i)] = found.first->second;
+            representatives.emplace(info.kind(), info);
         }
 
         // The numbered sections, kinds in ascending order; an element kind without points
@@ -213,7 +219,9 @@ bool VdmResultSectionInfoManager::build(const std::vector<int>& sectionCodes, co
 
 const VdmResultSectionInfo* VdmResultSectionInfoManager::elementSection(int element) const
 {
-    return m_elementSections.GetAt(element);
+    if (element < 0 || static_cast<std::size_t>(element) >= m_elementKindIndex.size())
+        return nullptr;
+    return m_elementKinds[static_cast<std::size_t>(m_elementKindIndex[static_cast<std::size_t>(element)])].get();
 }
 
 const VdmResultSectionInfo* VdmResultSectionInfoManager::findById(int id) const

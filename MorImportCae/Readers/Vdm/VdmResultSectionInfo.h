@@ -14,6 +14,7 @@
 // 8 (top), 2 (bottom/top), 3 (bottom/mid/top), 5 (bottom/mid), 6 (mid/top), 11 (five
 // positions), 9 and 10 (two further layer sets), -1 a layer set that matches no rule.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "LibUnstructGrid/base/WqString.h"
@@ -83,7 +84,7 @@ public:
     void clear();
 
     int sectionLink() const { return m_sectionLink; }
-    int elementCount() const { return m_elementSections.GetCount(); }
+    int elementCount() const { return static_cast<int>(m_elementKindIndex.size()); }
     // Element i's own description; null outside the elements.
     const VdmResultSectionInfo* elementSection(int element) const;
     const VdmResultSectionInfoPtrArray& sections() const { return m_sections; }
@@ -96,7 +97,9 @@ public:
     bool appendSectionInfos(QelROwnedList<QelRSectionInfo>& infos) const;
 
 private:
-    VdmResultSectionInfoPtrArray m_elementSections;
+    // Each element's own description: an index into the distinct descriptions.
+    std::vector<std::unique_ptr<VdmResultSectionInfo>> m_elementKinds;
+    std::vector<int> m_elementKindIndex;
     VdmResultSectionInfoPtrArray m_sections;
     int m_sectionLink;
 };

@@ -232,6 +232,37 @@ TEST(PtcReaderPaths, PnuPathAndInterfaceFiles)
     EXPECT_TRUE(reader.createMissingTets());
 }
 
+TEST(PtcReaderPaths, IdTablesAnswerTheSameAsHashOrTable)
+{
+    // Ids that fill their range become a table; ids spread thin stay a hash. Both answer
+    // alike, keep an id's first value, and take more ids after compaction.
+    const std::vector<std::vector<int>> cases = {{7, 8, 9, 10, 12, -3, 0}, {1, 100000, -100000, 5}};
+    for (const auto& ids : cases) {
+        PtcIdTable<int> table;
+        table.reserve(ids.size());
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            table.emplace(ids[k], static_cast<int>(k));
+        table.emplace(ids[0], 99);  // held already: kept
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t k = 0; k < ids.size(); ++k) {
+                const int* found = table.find(ids[k]);
+                ASSERT_NE(found, nullptr) << ids[k];
+                EXPECT_EQ(*found, static_cast<int>(k)) << ids[k];
+            }
+            for (int absent : {11, -4, 13, 2, 99999, INT_MIN, INT_MAX})
+                EXPECT_FALSE(table.count(absent)) << absent;
+            table.compact();
+        }
+        table.emplace(11, 42);
+        table.emplace(ids[1], 43);  // held already: kept
+        ASSERT_TRUE(table.count(11));
+        EXPECT_EQ(*table.find(11), 42);
+        EXPECT_EQ(*table.find(ids[1]), 1);
+        table.clear();
+        EXPECT_FALSE(table.count(ids[0]));
+    }
+}
+
 TEST(PtcReaderPaths, ElementCodes)
 {
     const int cases[][3] = {{0, 1, 17}, {0, 2, 0}, {1, 2, 0},   {3, 3, 2},   {4, 4, 4},  {6, 4, 7},
