@@ -1257,25 +1257,38 @@ int SetupMember(vdm_FLUENTLib* lib)
     int ndim = 0;
     vis_ConnectDimension(c, &ndim);
     lib->dimension = ndim == 2 ? 2 : 3;
-    lib->membercells = vsy_IntHashBegin();
-    if (!lib->membercells)
-        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
-    vsy_IntHashDef(lib->membercells, lib->numelems);
+    // A member of the case's own library finds the cells' elements in the case's map; one
+    // given only the connectivity maps them here.
+    const bool casecells = lib->master && lib->master->cellelem;
+    if (!casecells) {
+        lib->membercells = vsy_IntHashBegin();
+        if (!lib->membercells)
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
+        vsy_IntHashDef(lib->membercells, lib->numelems);
+    }
+    int lastzone = 0, lasttype = 0; // the zone type entered last (zones are runs of elements)
     for (int e = 1; e <= lib->numelems; ++e) {
         int cls = 0, id = 0, zone = 0;
         vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, 1, &e, &cls);
-        vis_ConnectElemAssoc(c, VIS_ASSOC_USERID, 1, &e, &id);
         vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &zone);
+        const int type = cls == 1 ? 4 : 3;
+        if (type != lasttype || zone != lastzone) {
+            vsy_IntHashInsert(lib->zonetypes, zone, type);
+            lastzone = zone;
+            lasttype = type;
+        }
         if (cls == 1) {
-            vsy_IntHashInsert(lib->membercells, id, e);
-            vsy_IntHashInsert(lib->zonetypes, zone, 4);
+            if (!casecells) {
+                vis_ConnectElemAssoc(c, VIS_ASSOC_USERID, 1, &e, &id);
+                vsy_IntHashInsert(lib->membercells, id, e);
+            }
         } else {
             int face = 0;
             vis_ConnectElemAssoc(c, 17, 1, &e, &face);
-            vsy_IntHashInsert(lib->zonetypes, zone, 3);
             vis_IdTranSetId(lib->elemids, e, face);
         }
-        if (vdm_FLUENTLib_Taken(lib, lib->membercells) || vdm_FLUENTLib_Taken(lib, lib->zonetypes) || vdm_FLUENTLib_Taken(lib, lib->elemids))
+        if ((lib->membercells && vdm_FLUENTLib_Taken(lib, lib->membercells)) || vdm_FLUENTLib_Taken(lib, lib->zonetypes) ||
+            vdm_FLUENTLib_Taken(lib, lib->elemids))
             return lib->ierr;
     }
     vsy_ObjectError(c);
