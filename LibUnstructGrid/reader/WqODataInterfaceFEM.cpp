@@ -905,6 +905,9 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                 }
             }
             const int partCount = listed ? static_cast<int>(partElements.size()) : 1;
+            // One part of every element (in order, as listed) is the whole group: the part
+            // takes the group's buffers over as they stand, as an unlisted group's does.
+            const bool whole = listed && partCount == 1 && partElements[0].size() == static_cast<size_t>(elementCount);
             if (!group->ComputeElementBases(m_elementNodeIndices || m_elementFaceIndices)) {
                 Error(WqString::Format(L"Element group %d is too large", g));
                 return false;
@@ -917,13 +920,14 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                 WqProgress::SetTextFormat(progress, L"Processing part %d (of %d) in group %d (of %d)", p + 1, partCount,
                                           g + 1, groupCount);
                 timer.restart();
-                const int* list = listed ? partElements[static_cast<size_t>(p)].data() : nullptr;
+                const int* list = listed && !whole ? partElements[static_cast<size_t>(p)].data() : nullptr;
                 const int count = listed ? static_cast<int>(partElements[static_cast<size_t>(p)].size()) : elementCount;
                 QelRNodeGroup* nodesFrom =
-                    !listed && nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)] == 1
+                    (!listed || whole) && nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)] == 1
                         ? answer->GetNodeGroup(group->nodeGroupIndex)
                         : nullptr;
-                QelRElementGroup* connectivityFrom = !listed && connectivity == group->GetConnectivity() ? group : nullptr;
+                QelRElementGroup* connectivityFrom =
+                    (!listed || whole) && connectivity == group->GetConnectivity() ? group : nullptr;
                 WqDataFEMPart* part = CreateFEMPartFromElementGroup(*nodeGroup, *group, connectivity, list, count,
                                                                     usedNodes.data(), p, nodesFrom, connectivityFrom);
                 if (!part) {

@@ -4,6 +4,7 @@
 // counts before it is used: the counts and the datasets both come from the file.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,6 +23,29 @@ namespace {
 bool IsPolyhedral(int shape)
 {
     return shape == 8 || shape == 9;
+}
+
+// The node lists of elements without polyhedra as the kit hands them: one buffer from
+// std::malloc (the caller frees it), turned to zero-based node indices within the mesh.
+bool ReadElementNodes(VdmAccess& access, int numNodes, int** nodes, std::int64_t* length)
+{
+    *nodes = nullptr;
+    *length = 0;
+    VdmDataset dataset = access.dataset("ELEM.NODE.EL");
+    int* list = nullptr;
+    if (!dataset.read(&list))
+        return false;
+    const std::int64_t n = dataset.length();
+    for (std::int64_t i = 0; i < n; ++i) {
+        const int node = --list[i];
+        if (node < 0 || node >= numNodes) {
+            std::free(list);
+            return false;
+        }
+    }
+    *nodes = list;
+    *length = n;
+    return true;
 }
 
 // Kit unit codes and their names.
@@ -232,10 +256,8 @@ bool VdmReader::getNodes(QelRGeometry& geometry)
                 m_logger->error("Error reading ids for nodes", GZN_CODE_LOCATION);
             return false;
         }
-        double* xyz = new double[3 * n];
-        qplatform::adviseHugePages(xyz, 3 * n * sizeof(double));
-        std::memcpy(xyz, coordinates.GetData(), 3 * n * sizeof(double));
-        group->SetData(xyz, m_numNodes);
+        // The buffer read is the group's (and, through it, the part's): not copied.
+        group->SetMallocData(coordinates.ReleaseData(), m_numNodes);
         int* nodeIds = new int[n];
         qplatform::adviseHugePages(nodeIds, n * sizeof(int));
         std::copy(ids.begin(), ids.end(), nodeIds);
@@ -255,16 +277,36 @@ bool VdmReader::getElements(QelRGeometry& geometry, bool numberFaceNodes)
     const bool debug = m_logger->level() >= gzn::Logger::LEVEL_DEBUG;
     if (debug)
         m_logger->debug("VdmReader::GetElements() called...", GZN_CODE_LOCATION);
-    std::vector<int> nodes, offsets, ids;
-    if (!getElementConnectivity(nodes, offsets) || !getElementIds(ids))
-        return false;
     const std::size_t count = static_cast<std::size_t>(m_numElements);
-    if (offsets.size() != count + 1 || ids.size() != count || nodes.size() != static_cast<std::size_t>(offsets.back()))
+    std::vector<int> nodes, offsets, ids;
+    // Without polyhedra the kit's buffer of the node lists becomes the group's connectivity
+    // (and, as it stands, the part's): not copied.
+    std::unique_ptr<int, decltype(&std::free)> buffer(nullptr, &std::free);
+    std::int64_t length = 0;
+    if (m_numPolyhedra == 0 && count > 0) {
+        int* list = nullptr;
+        if (!ReadElementNodes(m_vdmAccess, m_numNodes, &list, &length))
+            return false;
+        buffer.reset(list);
+        if (!getElementNodeOffsets(offsets))
+            return false;
+    } else {
+        if (!getElementConnectivity(nodes, offsets))
+            return false;
+        length = static_cast<std::int64_t>(nodes.size());
+    }
+    if (!getElementIds(ids))
+        return false;
+    if (offsets.size() != count + 1 || ids.size() != count || length != offsets.back())
         return false;
     std::unique_ptr<QelRElementGroup> group(new QelRElementGroup);
     group->nodeGroupIndex = geometry.GetNumNodeGroups() - 1; // the nodes read just before
-    if (!group->Allocate(m_numElements, static_cast<int>(nodes.size()), 0, true, true))
+    if (!group->Allocate(m_numElements, buffer ? 0 : static_cast<int>(length), 0, true, true))
         return false;
+    if (buffer)
+        group->SetMallocConnectivity(buffer.release(), static_cast<int>(length));
+    else if (!nodes.empty())
+        std::copy(nodes.begin(), nodes.end(), group->GetConnectivity());
 
     if (m_numPolyhedra > 0) {
         gzn::Timer polyTimer;
@@ -288,8 +330,6 @@ bool VdmReader::getElements(QelRGeometry& geometry, bool numberFaceNodes)
                             GZN_CODE_LOCATION);
     }
 
-    if (!nodes.empty())
-        std::copy(nodes.begin(), nodes.end(), group->GetConnectivity());
     for (std::size_t e = 0; e < count; ++e) {
         group->SetElementStart(static_cast<int>(e), offsets[e]);
         group->SetElementId(static_cast<int>(e), ids[e]);
@@ -366,15 +406,18 @@ bool VdmReader::getElementConnectivity(std::vector<int>& nodes, std::vector<int>
             return false;
     } else {
         if (count > 0) {
-            if (!m_vdmAccess.dataset("ELEM.NODE.EL").read(nodes) || !getElementNodeOffsets(offsets))
+            int* list = nullptr;
+            std::int64_t length = 0;
+            if (!ReadElementNodes(m_vdmAccess, m_numNodes, &list, &length))
+                return false;
+            nodes.assign(list, list + length);
+            std::free(list);
+            if (!getElementNodeOffsets(offsets))
                 return false;
         } else {
             offsets.assign(1, 0);
         }
-        if (offsets.size() != count + 1 || nodes.size() != static_cast<std::size_t>(offsets.back()))
-            return false;
-        for (int& node : nodes)
-            --node;
+        return offsets.size() == count + 1 && nodes.size() == static_cast<std::size_t>(offsets.back());
     }
     // Node numbers name nodes of this mesh.
     for (int node : nodes)

@@ -161,7 +161,7 @@ bool NewModel(vdm_FLUENTLib* lib)
     lib->params[1] = lib->params[2] = lib->params[3] = 0;
     lib->declnodes = lib->declcells = lib->declfaces = 0;
     lib->budget = 0;
-    lib->maxcellref = lib->maxcellface = lib->maxcellseen = 0;
+    lib->maxcellref = lib->maxcellface = lib->maxcellseen = lib->passfaces = 0;
     lib->timestep = 1;
     lib->flowtime = 0;
     lib->version[0] = lib->title[0] = lib->comment[0] = '\0';

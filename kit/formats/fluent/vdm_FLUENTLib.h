@@ -155,6 +155,7 @@ struct vdm_FLUENTLib
     int maxcellref;       // the highest cell number a face names in the first pass ...
     int maxcellface;      // ... and that face's id
     int maxcellseen;      // the highest cell of a cell zone in the first pass
+    int passfaces;        // faces the first pass read: the per-face tables are sized for them
 
     vsy_IntHash* zonetypes; // zone id -> 3 face zone, 4 cell zone
     vsy_HashTable* zones;   // zone id -> vdm_FLUENTZone

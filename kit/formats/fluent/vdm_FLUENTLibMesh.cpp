@@ -104,6 +104,8 @@ int AssembleCells(vdm_FLUENTLib* lib)
             reversed.assign(nodes, nodes + n);
             if (shape == VIS_SHAPE_LINE)
                 std::swap(reversed[0], reversed[1]);
+            else if ((shape == VIS_SHAPE_TRI && n == 3) || (shape == VIS_SHAPE_QUAD && n == 4))
+                std::swap(reversed[1], reversed[n - 1]); // the kit's reversal of a linear face
             else
                 vis_ShapeReverse(shape, maxi, 0, reversed.data());
             AddFace(lib, e, shape, n, reversed.data());

@@ -1,6 +1,7 @@
 // The two-pass scan of a Fluent file and its section handlers: comments, dimensions, the
 // machine configuration, nodes, cells, faces, face trees and pairs, the grid size, the
 // variables (settings, units, materials, domains) and the zones' names and conditions.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -134,18 +135,9 @@ template <typename T> bool Grow(T*& array, std::int64_t old, std::int64_t cap, b
     return true;
 }
 
-// The per-face arrays hold index `index` (at most the declared faces).
-bool FaceRoom(vdm_FLUENTLib* lib, int index)
+// The per-face arrays grown to `cap` entries.
+bool FaceTables(vdm_FLUENTLib* lib, std::int64_t cap)
 {
-    if (index < lib->facecap)
-        return true;
-    std::int64_t cap = lib->facecap < 1024 ? 1024 : 2 * static_cast<std::int64_t>(lib->facecap);
-    if (lib->declfaces > 0 && cap > static_cast<std::int64_t>(lib->declfaces) + 1)
-        cap = static_cast<std::int64_t>(lib->declfaces) + 1;
-    if (cap > INT_MAX)
-        cap = INT_MAX;
-    if (index >= cap)
-        return false;
     const std::int64_t old = lib->facecap;
     if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
         !Grow(lib->facezone, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
@@ -155,6 +147,29 @@ bool FaceRoom(vdm_FLUENTLib* lib, int index)
     }
     lib->facecap = static_cast<int>(cap);
     return true;
+}
+
+// At most the declared faces (the whole first pass's faces when there are none).
+std::int64_t FaceLimit(vdm_FLUENTLib* lib)
+{
+    std::int64_t cap = INT_MAX;
+    if (lib->declfaces > 0)
+        cap = static_cast<std::int64_t>(lib->declfaces) + 1;
+    return cap > INT_MAX ? INT_MAX : cap;
+}
+
+// The per-face arrays hold index `index` (at most the declared faces). The second pass finds
+// them sized for the faces of the first; this grows them only for a face beyond those.
+bool FaceRoom(vdm_FLUENTLib* lib, int index)
+{
+    if (index < lib->facecap)
+        return true;
+    std::int64_t cap = lib->facecap < 1024 ? 1024 : 2 * static_cast<std::int64_t>(lib->facecap);
+    if (cap > FaceLimit(lib))
+        cap = FaceLimit(lib);
+    if (index >= cap)
+        return false;
+    return FaceTables(lib, cap);
 }
 
 // A per-face array of the tree or pairs sections, made at the size of the others.
@@ -191,6 +206,8 @@ bool CountRoom(vdm_FLUENTLib* lib, int cell)
     if (cap <= cell)
         cap = static_cast<std::int64_t>(cell) + 1;
     const std::int64_t most = static_cast<std::int64_t>(CellLimit(lib)) + 1;
+    if (lib->declcells > 0)
+        cap = most; // the declared count (checked against the file's size): sized once
     if (cap > most)
         cap = most;
     if (!Grow(lib->cellcount, lib->cellcap, cap, true)) {
@@ -493,6 +510,15 @@ int EndFirstPass(vdm_FLUENTLib* lib)
     vis_ConnectReserveElems(lib->connect, n);
     if (vdm_FLUENTLib_Taken(lib, lib->connect))
         return lib->ierr;
+    // So are the faces' tables, for the faces this pass read.
+    if (lib->passfaces > 0) {
+        const std::int64_t faces = std::min<std::int64_t>(lib->passfaces, FaceLimit(lib) - 1);
+        if (faces + 1 > lib->facecap && !FaceTables(lib, faces + 1))
+            return lib->ierr;
+        vis_ConnectReserveElems(lib->faces, static_cast<int>(faces));
+        if (vdm_FLUENTLib_Taken(lib, lib->faces))
+            return lib->ierr;
+    }
     return 0;
 }
 
@@ -626,6 +652,8 @@ void Faces(vdm_FLUENTLib* lib, int pass)
         }
         if (pass == 1 ? !CheckFace(lib, face, n, v) : !StoreFace(lib, face, n, v, zone, bctype))
             break;
+        if (pass == 1 && lib->passfaces < INT_MAX)
+            ++lib->passfaces;
     }
     vdm_FLUENTLib_SkipSection(lib);
 }
@@ -1229,25 +1257,38 @@ int SetupMember(vdm_FLUENTLib* lib)
     int ndim = 0;
     vis_ConnectDimension(c, &ndim);
     lib->dimension = ndim == 2 ? 2 : 3;
-    lib->membercells = vsy_IntHashBegin();
-    if (!lib->membercells)
-        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
-    vsy_IntHashDef(lib->membercells, lib->numelems);
+    // A member of the case's own library finds the cells' elements in the case's map; one
+    // given only the connectivity maps them here.
+    const bool casecells = lib->master && lib->master->cellelem;
+    if (!casecells) {
+        lib->membercells = vsy_IntHashBegin();
+        if (!lib->membercells)
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc cells");
+        vsy_IntHashDef(lib->membercells, lib->numelems);
+    }
+    int lastzone = 0, lasttype = 0; // the zone type entered last (zones are runs of elements)
     for (int e = 1; e <= lib->numelems; ++e) {
         int cls = 0, id = 0, zone = 0;
         vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, 1, &e, &cls);
-        vis_ConnectElemAssoc(c, VIS_ASSOC_USERID, 1, &e, &id);
         vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &zone);
+        const int type = cls == 1 ? 4 : 3;
+        if (type != lasttype || zone != lastzone) {
+            vsy_IntHashInsert(lib->zonetypes, zone, type);
+            lastzone = zone;
+            lasttype = type;
+        }
         if (cls == 1) {
-            vsy_IntHashInsert(lib->membercells, id, e);
-            vsy_IntHashInsert(lib->zonetypes, zone, 4);
+            if (!casecells) {
+                vis_ConnectElemAssoc(c, VIS_ASSOC_USERID, 1, &e, &id);
+                vsy_IntHashInsert(lib->membercells, id, e);
+            }
         } else {
             int face = 0;
             vis_ConnectElemAssoc(c, 17, 1, &e, &face);
-            vsy_IntHashInsert(lib->zonetypes, zone, 3);
             vis_IdTranSetId(lib->elemids, e, face);
         }
-        if (vdm_FLUENTLib_Taken(lib, lib->membercells) || vdm_FLUENTLib_Taken(lib, lib->zonetypes) || vdm_FLUENTLib_Taken(lib, lib->elemids))
+        if ((lib->membercells && vdm_FLUENTLib_Taken(lib, lib->membercells)) || vdm_FLUENTLib_Taken(lib, lib->zonetypes) ||
+            vdm_FLUENTLib_Taken(lib, lib->elemids))
             return lib->ierr;
     }
     vsy_ObjectError(c);

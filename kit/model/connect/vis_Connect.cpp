@@ -1,5 +1,6 @@
 #include "kit/model/connect/vis_Connect.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -329,8 +330,15 @@ bool AppendToPage(vis_Connect* c, int index, int count)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
+        // Elements reserved ahead fill the page: sized once for them at this element's node
+        // count (models are mostly runs of one type; the page is cut to its use when the
+        // next page starts) instead of grown a tenth at a time. Not for a large first
+        // element (a polyhedron), whose size says little about the rest.
+        std::int64_t room = count;
+        if (count > 0 && count <= 64 && c->elemcap > index)
+            room = static_cast<std::int64_t>(count) * std::min(c->elemcap - index + 1, kPageMask + 1);
         int* page = nullptr;
-        if (count > 0 && !NewZeroed(&page, count)) {
+        if (count > 0 && !NewZeroed(&page, room)) {
             Fail(c, "vis_Connect_ReallocElemNode", SYS_ERROR_MEMORY, "%s", "");
             return false;
         }
@@ -339,11 +347,11 @@ bool AppendToPage(vis_Connect* c, int index, int count)
         if (p == 0)
             c->pagestart[0] = 0;
         c->pages[p] = page;
-        c->pagecap[p] = count;
+        c->pagecap[p] = count > 0 ? static_cast<int>(room) : 0;
         c->pageused[p] = count;
         c->pagestart[p + 1] = c->pagestart[p] + count;
         c->npages = p + 1;
-        c->totalloc += count;
+        c->totalloc += c->pagecap[p];
         c->offset[index] = 0;
     } else {
         const std::int64_t need = static_cast<std::int64_t>(c->pageused[p]) + count;

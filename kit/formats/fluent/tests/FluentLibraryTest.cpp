@@ -707,9 +707,10 @@ TEST_F(FluentLibrary, AppendedDataFilesAreMembers)
     EXPECT_NE(member->io->file, nullptr);
     vdm_FLUENTLibReleaseFile(member);
     EXPECT_EQ(member->io->file, nullptr);
-    int element = 0;
-    vsy_IntHashLookup(member->membercells, 2, &element);
-    EXPECT_EQ(element, 2);
+    // The member finds the cells' elements in its case's map rather than a copy of it.
+    EXPECT_EQ(member->membercells, nullptr);
+    ASSERT_NE(m_lib->cellelem, nullptr);
+    EXPECT_EQ(m_lib->cellelem[2], 2);
     EXPECT_EQ(member->phases, m_lib->phases);
 
     for (const auto& bad : {std::pair<std::string, std::string>{"(33 (2 11 13))\n", "Incompatible grid size"},

@@ -295,6 +295,49 @@ TEST_F(KitConnectTest, PagesHold65536Elements)
     EXPECT_EQ(most, 8);
 }
 
+// Reserved elements: a page is sized once by its first element's node count; elements of
+// other sizes still fit (larger ones grow the page), lists not yet set read 0, and each page
+// is cut to its use when the next one starts.
+TEST_F(KitConnectTest, ReservedElementsSizeTheirPagesOnce)
+{
+    make();
+    const int total = 65536 + 100;
+    vis_ConnectReserveElems(c, total);
+    auto shapeOf = [](int e) { return e % 7 == 0 ? VIS_SHAPE_HEX : e % 5 == 0 ? VIS_SHAPE_TRI : VIS_SHAPE_QUAD; };
+    std::vector<int> nodes(8);
+    std::int64_t expected = 0;
+    for (int e = 1; e <= total; ++e) {
+        const int shape = shapeOf(e);
+        vis_ConnectSetTopology(c, e, shape, 0, 0, 0);
+        // The first element's size for the whole page; for the reserved rest on the last one.
+        if (e == 1)
+            EXPECT_EQ(c->pagecap[0], 4 * 65536);
+        if (e == 65537) {
+            EXPECT_EQ(c->pagecap[0], c->pageused[0]); // cut to its use
+            EXPECT_EQ(c->pagecap[1], 4 * 100);
+        }
+        const int n = shape == VIS_SHAPE_HEX ? 8 : shape == VIS_SHAPE_TRI ? 3 : 4;
+        expected += n;
+        if (e % 3 == 0)
+            continue; // left unset: reads 0
+        for (int k = 0; k < n; ++k)
+            nodes[static_cast<std::size_t>(k)] = e + k;
+        vis_ConnectSetElemNode(c, e, nodes.data());
+    }
+    expectNoReport();
+    EXPECT_EQ(c->npages, 2);
+    std::int64_t length = 0;
+    vis_ConnectLngElemNode(c, &length);
+    EXPECT_EQ(length, expected);
+    for (const int e : {1, 3, 5, 7, 65535, 65536, 65537, 65538, 65539, total}) {
+        const std::vector<int> list = ElemNodes(c, e);
+        const int shape = shapeOf(e);
+        ASSERT_EQ(static_cast<int>(list.size()), shape == VIS_SHAPE_HEX ? 8 : shape == VIS_SHAPE_TRI ? 3 : 4) << e;
+        for (std::size_t k = 0; k < list.size(); ++k)
+            EXPECT_EQ(list[k], e % 3 == 0 ? 0 : e + static_cast<int>(k)) << e;
+    }
+}
+
 TEST_F(KitConnectTest, RedefinitionNeedsTheParameter)
 {
     make();
