@@ -43,6 +43,8 @@ bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* erro
     std::vector<int>().swap(m_averageTypes);
     std::vector<int>().swap(m_averageNodes);
     std::vector<int>().swap(m_averageOffsets);
+    std::vector<WqRealArray>().swap(m_readyNodeValues);
+    m_readyState = QELR_UNSET_ID;
     gzn::Logger* logger = Logger();
     if (logger->level() >= gzn::Logger::LEVEL_INFO)
         logger->info("OpenFoamReader::Init():  m_vdmAccess.Open(VDM_OPENFOAM, ..) called...", GZN_CODE_LOCATION);
@@ -126,14 +128,47 @@ bool OpenFoamReader::GetResults(const QelRResultSpec& spec, QelRResult& result, 
         for (int i = 0; i < m_nodeResultIds.GetCount() && position < 0; ++i)
             if (m_nodeResultIds[i] == spec.resultId)
                 position = i;
-    if (position < 0)
-        return VdmReader::GetResults(spec, result, progress, error);
+    if (spec.stateId != m_readyState) {
+        std::vector<WqRealArray>().swap(m_readyNodeValues);
+        m_readyState = spec.stateId;
+    }
+    if (position < 0) {
+        if (!VdmReader::GetResults(spec, result, progress, error))
+            return false;
+        // An element result read whole, as a node result would read it, gives its node
+        // result now.
+        int source = -1;
+        for (int i = 0; m_addNodeResults && i < m_sourceResultIds.GetCount() && source < 0; ++i)
+            if (m_sourceResultIds[i] == spec.resultId)
+                source = i;
+        const VdmResultInfo* info = source >= 0 ? findResultInfo(spec.stateId, spec.resultId) : nullptr;
+        const QelRResultGroup* group = result.GetNumGroups() == 1 ? result.GetGroup(0) : nullptr;
+        const bool whole = info && group && group->GetValues() && spec.sectionId < 0 && m_substituteResultId.IsUndefined() &&
+                           group->GetNumItems() == m_numElements && group->GetNumComponents() == info->numRows();
+        if (whole) {
+            try {
+                m_readyNodeValues.resize(static_cast<std::size_t>(m_sourceResultIds.GetCount()));
+                WqRealArray& ready = m_readyNodeValues[static_cast<std::size_t>(source)];
+                ready.Free();
+                if (!averageToNodes(group->GetValues(), info->numRows(), ready))
+                    ready.Free();
+            } catch (const std::bad_alloc&) {
+                std::vector<WqRealArray>().swap(m_readyNodeValues);
+            }
+        }
+        return true;
+    }
     const VdmResultInfo* info = findResultInfo(spec.stateId, m_sourceResultIds[position]);
     if (!info)
         return Fail("Error getting Vdm result info");
     try {
         WqRealArray values;
-        if (!computeBoundaryConditionAwareNodeAverage(info, values))
+        const std::size_t at = static_cast<std::size_t>(position);
+        const std::size_t expected = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(info->numRows());
+        if (at < m_readyNodeValues.size() && m_readyNodeValues[at].GetCount() > 0 &&
+            static_cast<std::size_t>(m_readyNodeValues[at].GetCount()) == expected)
+            values.Swap(m_readyNodeValues[at]);
+        else if (!computeBoundaryConditionAwareNodeAverage(info, values))
             return false;
         const int rows = info->numRows();
         std::unique_ptr<QelRResultGroup> group(new QelRResultGroup);
@@ -157,6 +192,12 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     if (!m_vdmAccess.readResult(-1, info, nullptr, values, nullptr, nullptr, false, false) ||
         static_cast<std::size_t>(values.GetCount()) != ne * static_cast<std::size_t>(d))
         return Fail("Error reading result");
+    return averageToNodes(values.GetData(), d, out);
+}
+
+bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& out)
+{
+    const std::size_t ne = static_cast<std::size_t>(m_numElements);
     if (m_averageTypes.size() != ne || m_averageOffsets.size() != ne + 1) {
         if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(m_averageTypes) || m_averageTypes.size() != ne ||
             !getElementConnectivity(m_averageNodes, m_averageOffsets) || m_averageOffsets.size() != ne + 1) {
@@ -167,7 +208,7 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
     if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
         return Fail("Error reading result");
-    nodeAverage(values.GetData(), m_averageTypes, m_averageNodes, m_averageOffsets, m_numNodes, d, out.GetData());
+    nodeAverage(values, m_averageTypes, m_averageNodes, m_averageOffsets, m_numNodes, d, out.GetData());
     return true;
 }
 
