@@ -1,5 +1,6 @@
 #include "kit/model/connect/vis_Connect.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -329,8 +330,12 @@ bool AppendToPage(vis_Connect* c, int index, int count)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
+        // A new page has room for the elements reserved in it with as many nodes as its
+        // first (up to 8 each): a model of one kind then fills it without growing it.
+        const std::int64_t reserved = std::min<std::int64_t>(std::max(c->elemcap - (index - 1), 1), kPageMask + 1);
+        const int capacity = count > 0 ? static_cast<int>(std::max<std::int64_t>(count, std::min(count, 8) * reserved)) : 0;
         int* page = nullptr;
-        if (count > 0 && !NewZeroed(&page, count)) {
+        if (capacity > 0 && !NewZeroed(&page, capacity)) {
             Fail(c, "vis_Connect_ReallocElemNode", SYS_ERROR_MEMORY, "%s", "");
             return false;
         }
@@ -339,11 +344,11 @@ bool AppendToPage(vis_Connect* c, int index, int count)
         if (p == 0)
             c->pagestart[0] = 0;
         c->pages[p] = page;
-        c->pagecap[p] = count;
+        c->pagecap[p] = capacity;
         c->pageused[p] = count;
         c->pagestart[p + 1] = c->pagestart[p] + count;
         c->npages = p + 1;
-        c->totalloc += count;
+        c->totalloc += capacity;
         c->offset[index] = 0;
     } else {
         const std::int64_t need = static_cast<std::int64_t>(c->pageused[p]) + count;
