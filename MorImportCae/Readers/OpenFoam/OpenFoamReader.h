@@ -81,9 +81,10 @@ protected:
 
     bool m_keepBoundaryFaces = true;
     bool m_addNodeResults = true;
-    // The element types and node lists the node results average over, read with the first
-    // node result and kept for the others: the model does not change between states.
-    std::vector<int> m_averageTypes, m_averageNodes, m_averageOffsets;
+    // The element types the node results average over, read with the first node result and
+    // kept for the others (the node lists are the kit's own): the model does not change
+    // between states.
+    std::vector<int> m_averageTypes;
     WqIntArray m_nodeResultIds;
     WqIntArray m_sourceResultIds;
     // Node results averaged from an element result as it was read whole, for the node
