@@ -857,6 +857,19 @@ int FaceKind(int n)
 // Adds a face to a cell's node list: the owner receives it reversed, the neighbour as
 // stored (each then sees its normal pointing inwards); a polyhedron receives the face's
 // closed loop.
+// The same for a cell's node list of count entries and its shape (face: room for n + 1).
+void PlaceFace(int shape, bool owner, const int* nodes, int n, int count, int* list, int* face)
+{
+    for (int i = 0; i < n; ++i)
+        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
+    if (shape == VIS_SHAPE_POLYHEDRON) {
+        face[n] = face[0];
+        vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
+    } else {
+        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
+    }
+}
+
 void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int n, IntBuf& scratch)
 {
     int count = 0;
@@ -866,15 +879,7 @@ void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int
         return;
     int shape = 0, maxi = 0, maxj = 0, maxk = 0;
     vis_ConnectTopology(connect, cell, &shape, &maxi, &maxj, &maxk);
-    int* face = scratch.v;
-    for (int i = 0; i < n; ++i)
-        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
-    if (shape == VIS_SHAPE_POLYHEDRON) {
-        face[n] = face[0];
-        vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
-    } else {
-        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
-    }
+    PlaceFace(shape, owner, nodes, n, count, list, scratch.v);
 }
 
 bool Complete(vis_Connect* connect, int cell)
@@ -1018,28 +1023,17 @@ int BuildCells(Build& b)
                 code = MemoryFailure(lib);
                 break;
             }
-            // The owner receives a face reversed, the neighbour as stored (each then sees its
-            // normal pointing inwards); a polyhedron receives the face's closed loop.
+            // The cell's faces, with its node list looked up once.
             int count = 0;
             int* list = nullptr;
             vis_ConnectElemNodePtr(connect, c, &count, &list);
             if (list && count > 0) {
                 int kitshape = 0, maxi = 0, maxj = 0, maxk = 0;
                 vis_ConnectTopology(connect, c, &kitshape, &maxi, &maxj, &maxk);
-                int* face = scratch.v;
                 for (int k = begin; k < end; ++k) {
                     const std::int64_t g = mesh.firstface + (static_cast<unsigned>(sides.v[k]) >> 1);
                     const bool owner = (sides.v[k] & 1) == 0;
-                    const int* nodes = FaceNodes(b, g);
-                    const int n = FaceSize(b, g);
-                    for (int j = 0; j < n; ++j)
-                        face[j] = owner ? nodes[n - 1 - j] : nodes[j];
-                    if (kitshape == VIS_SHAPE_POLYHEDRON) {
-                        face[n] = face[0];
-                        vis_ShapeAddFace(kitshape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
-                    } else {
-                        vis_ShapeAddFace(kitshape, FaceKind(n), n, face, count, list);
-                    }
+                    PlaceFace(kitshape, owner, FaceNodes(b, g), FaceSize(b, g), count, list, scratch.v);
                 }
             }
             if (!Complete(connect, c)) {
