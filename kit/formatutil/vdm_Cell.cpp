@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -37,6 +40,33 @@ bool Contains(const int* ids, int n, int id)
         if (ids[i] == id)
             return true;
     return false;
+}
+
+// The position of id among the first n (at most 8) of the 8 nodes; n when it is not there.
+int FindNode(const int* nodes, int n, int id)
+{
+#if defined(__SSE2__) && defined(__GNUC__)
+    const __m128i key = _mm_set1_epi32(id);
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes)), key);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + 4)), key);
+    const unsigned hits = (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
+                           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4) &
+                          ((1u << n) - 1);
+    return hits != 0 ? __builtin_ctz(hits) : n;
+#else
+    int j = 0;
+    while (j < n && nodes[j] != id)
+        ++j;
+    return j;
+#endif
+}
+
+int CountBits(unsigned bits)
+{
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -168,4 +198,74 @@ void vdm_CellFinish(int* store, unsigned char* cells, int n)
         cell[kStateByte] = static_cast<unsigned char>(shape);
         SetLength(cell, shape == kPolyhedron ? length : 0);
     }
+}
+
+void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, int* shape, int* length)
+{
+    bool quick = nfaces <= kFaces;
+    for (int k = 0; k < nfaces && quick; ++k)
+        quick = counts[k] == 3 || counts[k] == 4;
+    if (!quick) {
+        unsigned char cell[VDM_CELL_RECORD] = {};
+        int store[VDM_CELL_STORE];
+        for (int k = 0; k < nfaces; ++k)
+            vdm_CellAddFace(store, cell, 1, counts[k], faces[k]);
+        vdm_CellFinish(store, cell, 1);
+        vdm_CellInq(cell, 1, shape, length);
+        return;
+    }
+    // Every node gets a bit of its own (at most eight distinct nodes, else a polyhedron);
+    // a face is the mask of its nodes. What makes a polyhedron face by face (a node twice
+    // in a face, three nodes shared with an earlier face, a ninth node, a fifth triangle)
+    // makes one here, and a polyhedron's stream is every face's loop whenever it became one.
+    int nodes[8] = {};
+    unsigned masks[kFaces] = {};
+    int distinct = 0, triangles = 0, quadrilaterals = 0;
+    long long stream = 0;
+    bool polyhedron = false;
+    for (int k = 0; k < nfaces; ++k) {
+        const int n = counts[k];
+        stream += n + 1;
+        triangles += n == 3;
+        quadrilaterals += n == 4;
+        if (polyhedron)
+            continue;
+        unsigned mask = 0;
+        for (int i = 0; i < n && !polyhedron; ++i) {
+            const int j = FindNode(nodes, distinct, faces[k][i]);
+            if (j == distinct) {
+                if (distinct == 8) {
+                    polyhedron = true;
+                    break;
+                }
+                nodes[distinct++] = faces[k][i];
+            }
+            const unsigned bit = 1u << j;
+            polyhedron = (mask & bit) != 0;
+            mask |= bit;
+        }
+        for (int e = 0; e < k && !polyhedron; ++e)
+            polyhedron = CountBits(mask & masks[e]) >= 3;
+        masks[k] = mask;
+    }
+    polyhedron = polyhedron || triangles > 4;
+    int code = kPolyhedron;
+    if (!polyhedron) {
+        if (triangles == 4 && quadrilaterals == 0 && distinct == 4)
+            code = 4;
+        else if (triangles == 4 && quadrilaterals == 1 && distinct == 5)
+            code = 5;
+        else if (triangles == 0 && quadrilaterals == 6 && distinct == 8)
+            code = 7;
+        else if (triangles == 2 && quadrilaterals == 3 && distinct == 6) {
+            // A wedge when its two triangles share no node.
+            unsigned both = ~0u;
+            for (int k = 0; k < nfaces; ++k)
+                if (counts[k] == 3)
+                    both &= masks[k];
+            code = both == 0 ? 6 : kPolyhedron;
+        }
+    }
+    *shape = code;
+    *length = code == kPolyhedron ? static_cast<int>(stream) : 0;
 }

@@ -27,3 +27,8 @@ void vdm_CellAddFace(int* store, unsigned char* cells, int c, int n, const int* 
 void vdm_CellInq(const unsigned char* cells, int c, int* shape, int* length);
 // Decides the shape of cells 1..n.
 void vdm_CellFinish(int* store, unsigned char* cells, int n);
+// The shape code and stream length of one cell from all of its faces at once (face k has
+// counts[k] node ids at faces[k]): the same as adding the faces in order to a fresh record
+// and finishing it, but cells of up to six triangles and quadrilaterals are told apart
+// from one look at each node.
+void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, int* shape, int* length);

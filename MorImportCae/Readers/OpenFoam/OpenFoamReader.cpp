@@ -13,6 +13,7 @@
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "kit/datasets/vdm_DataFun.h"
+#include "kit/model/connect/vis_Connect.h"
 
 namespace {
 
@@ -29,6 +30,79 @@ bool Fail(const char* message)
     return false;
 }
 
+// The node values of d values per element: listOf(e, count) gives element e's node list
+// (count entries, nodes numbered from `base`). Cells first: every entry of a cell's list adds
+// the cell's values, then each node takes the mean. Then boundary faces: the defined
+// components of the faces at a node, averaged, replace the cells'. The nodes on boundary
+// faces are few: each gets a slot of sums when its first defined value comes (the count
+// array, no longer needed, maps nodes to slots).
+template <typename ListOf>
+void AverageAtNodes(const double* v, const std::vector<int>& types, ListOf listOf, int base, int numNodes, int d,
+                    double* avg)
+{
+    const std::size_t n = static_cast<std::size_t>(numNodes);
+    const std::size_t ne = types.size();
+    const std::size_t total = n * static_cast<std::size_t>(d);
+    std::fill(avg, avg + total, 0.0);
+    std::vector<int> count(n, 0);
+    // Runs fn(node) over the nodes (from 0, within the model) of the elements that are, or
+    // are not, boundary faces.
+    const auto forEachNode = [&](bool faces, auto fn) {
+        for (std::size_t e = 0; e < ne; ++e) {
+            if ((types[e] == OpenFoamReader::BOUNDARY_FACE_TYPE) != faces)
+                continue;
+            int length = 0;
+            const int* list = listOf(e, length);
+            for (int k = 0; k < length; ++k) {
+                const std::size_t node = static_cast<std::size_t>(static_cast<long long>(list[k]) - base);
+                if (node < n)
+                    fn(e, node);
+            }
+        }
+    };
+    forEachNode(false, [&](std::size_t e, std::size_t node) {
+        for (int c = 0; c < d; ++c)
+            avg[node * d + c] += v[e * d + c];
+        ++count[node];
+    });
+    for (std::size_t i = 0; i < n; ++i)
+        if (count[i] > 0)
+            for (int c = 0; c < d; ++c)
+                avg[i * d + c] /= count[i];
+
+    std::vector<int>& slot = count;
+    std::fill(slot.begin(), slot.end(), -1);
+    std::vector<double> sum;
+    std::vector<unsigned char> defined;
+    std::vector<int> faces, slotNode;
+    const std::size_t dd = static_cast<std::size_t>(d);
+    forEachNode(true, [&](std::size_t e, std::size_t node) {
+        bool added = false;
+        for (int c = 0; c < d; ++c) {
+            const double x = v[e * d + c];
+            if (x == DBL_MAX)
+                continue;
+            if (slot[node] < 0) {
+                slot[node] = static_cast<int>(slotNode.size());
+                slotNode.push_back(static_cast<int>(node));
+                faces.push_back(0);
+                sum.resize(sum.size() + dd, 0.0);
+                defined.resize(defined.size() + dd, 0);
+            }
+            const std::size_t p = static_cast<std::size_t>(slot[node]) * dd + static_cast<std::size_t>(c);
+            sum[p] += x;
+            defined[p] = 1;
+            added = true;
+        }
+        if (added)
+            ++faces[static_cast<std::size_t>(slot[node])];
+    });
+    for (std::size_t s = 0; s < slotNode.size(); ++s)
+        for (std::size_t c = 0; c < dd; ++c)
+            if (defined[s * dd + c])
+                avg[static_cast<std::size_t>(slotNode[s]) * dd + c] = sum[s * dd + c] / faces[s];
+}
+
 } // namespace
 
 bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
@@ -41,8 +115,8 @@ bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* erro
     if (m_keepBoundaryFaces || m_addNodeResults)
         vdm_DataFunSetOptions(m_vdmAccess.dataFun(), BOUNDARY_FACES_OPTION);
     std::vector<int>().swap(m_averageTypes);
-    std::vector<int>().swap(m_averageNodes);
-    std::vector<int>().swap(m_averageOffsets);
+    std::vector<WqRealArray>().swap(m_readyNodeValues);
+    m_readyState = QELR_UNSET_ID;
     gzn::Logger* logger = Logger();
     if (logger->level() >= gzn::Logger::LEVEL_INFO)
         logger->info("OpenFoamReader::Init():  m_vdmAccess.Open(VDM_OPENFOAM, ..) called...", GZN_CODE_LOCATION);
@@ -126,14 +200,47 @@ bool OpenFoamReader::GetResults(const QelRResultSpec& spec, QelRResult& result, 
         for (int i = 0; i < m_nodeResultIds.GetCount() && position < 0; ++i)
             if (m_nodeResultIds[i] == spec.resultId)
                 position = i;
-    if (position < 0)
-        return VdmReader::GetResults(spec, result, progress, error);
+    if (spec.stateId != m_readyState) {
+        std::vector<WqRealArray>().swap(m_readyNodeValues);
+        m_readyState = spec.stateId;
+    }
+    if (position < 0) {
+        if (!VdmReader::GetResults(spec, result, progress, error))
+            return false;
+        // An element result read whole, as a node result would read it, gives its node
+        // result now.
+        int source = -1;
+        for (int i = 0; m_addNodeResults && i < m_sourceResultIds.GetCount() && source < 0; ++i)
+            if (m_sourceResultIds[i] == spec.resultId)
+                source = i;
+        const VdmResultInfo* info = source >= 0 ? findResultInfo(spec.stateId, spec.resultId) : nullptr;
+        const QelRResultGroup* group = result.GetNumGroups() == 1 ? result.GetGroup(0) : nullptr;
+        const bool whole = info && group && group->GetValues() && spec.sectionId < 0 && m_substituteResultId.IsUndefined() &&
+                           group->GetNumItems() == m_numElements && group->GetNumComponents() == info->numRows();
+        if (whole) {
+            try {
+                m_readyNodeValues.resize(static_cast<std::size_t>(m_sourceResultIds.GetCount()));
+                WqRealArray& ready = m_readyNodeValues[static_cast<std::size_t>(source)];
+                ready.Free();
+                if (!averageToNodes(group->GetValues(), info->numRows(), ready))
+                    ready.Free();
+            } catch (const std::bad_alloc&) {
+                std::vector<WqRealArray>().swap(m_readyNodeValues);
+            }
+        }
+        return true;
+    }
     const VdmResultInfo* info = findResultInfo(spec.stateId, m_sourceResultIds[position]);
     if (!info)
         return Fail("Error getting Vdm result info");
     try {
         WqRealArray values;
-        if (!computeBoundaryConditionAwareNodeAverage(info, values))
+        const std::size_t at = static_cast<std::size_t>(position);
+        const std::size_t expected = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(info->numRows());
+        if (at < m_readyNodeValues.size() && m_readyNodeValues[at].GetCount() > 0 &&
+            static_cast<std::size_t>(m_readyNodeValues[at].GetCount()) == expected)
+            values.Swap(m_readyNodeValues[at]);
+        else if (!computeBoundaryConditionAwareNodeAverage(info, values))
             return false;
         const int rows = info->numRows();
         std::unique_ptr<QelRResultGroup> group(new QelRResultGroup);
@@ -157,84 +264,64 @@ bool OpenFoamReader::computeBoundaryConditionAwareNodeAverage(const VdmResultInf
     if (!m_vdmAccess.readResult(-1, info, nullptr, values, nullptr, nullptr, false, false) ||
         static_cast<std::size_t>(values.GetCount()) != ne * static_cast<std::size_t>(d))
         return Fail("Error reading result");
-    if (m_averageTypes.size() != ne || m_averageOffsets.size() != ne + 1) {
-        if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(m_averageTypes) || m_averageTypes.size() != ne ||
-            !getElementConnectivity(m_averageNodes, m_averageOffsets) || m_averageOffsets.size() != ne + 1) {
+    return averageToNodes(values.GetData(), d, out);
+}
+
+bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& out)
+{
+    const std::size_t ne = static_cast<std::size_t>(m_numElements);
+    if (m_averageTypes.size() != ne) {
+        if (!m_vdmAccess.dataset("ELEM.TYPE.E").read(m_averageTypes) || m_averageTypes.size() != ne) {
             m_averageTypes.clear();
             return false;
         }
     }
+    vis_Connect* connect = m_vdmAccess.connect();
+    if (!connect || m_elementShapes.size() != ne)
+        return Fail("Error reading result");
     const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
     if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
         return Fail("Error reading result");
-    nodeAverage(values.GetData(), m_averageTypes, m_averageNodes, m_averageOffsets, m_numNodes, d, out.GetData());
+    // The kit's node lists as they stand; a polyhedron's faces give each of its nodes once,
+    // as the geometry's node lists do.
+    int most = 0;
+    vis_ConnectMaxElemNode(connect, &most);
+    std::vector<int> scratch(static_cast<std::size_t>(std::max(most, 1)));
+    AverageAtNodes(
+        values, m_averageTypes,
+        [&](std::size_t e, int& count) -> const int* {
+            const int element = static_cast<int>(e) + 1;
+            int* list = nullptr;
+            count = 0;
+            vis_ConnectElemNodePtr(connect, element, &count, &list);
+            const bool polyhedral = m_elementShapes[e] == 8 || m_elementShapes[e] == 9;
+            if (!list || polyhedral) {
+                count = 0;
+                vis_ConnectElemNode(connect, element, &count, scratch.data());
+                if (count < 0 || count > most)
+                    count = 0;
+                list = scratch.data();
+                if (polyhedral) {
+                    std::sort(list, list + count);
+                    count = static_cast<int>(std::unique(list, list + count) - list);
+                }
+            }
+            return list;
+        },
+        1, m_numNodes, d, out.GetData());
     return true;
 }
 
 void OpenFoamReader::nodeAverage(const double* v, const std::vector<int>& types, const std::vector<int>& nodes,
                                  const std::vector<int>& offsets, int numNodes, int d, double* avg)
 {
-    const std::size_t n = static_cast<std::size_t>(numNodes);
-    const std::size_t ne = types.size();
-    const std::size_t total = n * static_cast<std::size_t>(d);
-    std::fill(avg, avg + total, 0.0);
-    std::vector<int> count(n, 0);
-
-    // Cells: every entry of a cell's node list adds the cell's values.
-    for (std::size_t e = 0; e < ne; ++e) {
-        if (types[e] == BOUNDARY_FACE_TYPE)
-            continue;
-        for (int k = offsets[e]; k < offsets[e + 1]; ++k) {
-            const std::size_t node = static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]);
-            for (int c = 0; c < d; ++c)
-                avg[node * d + c] += v[e * d + c];
-            ++count[node];
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (count[i] > 0)
-            for (int c = 0; c < d; ++c)
-                avg[i * d + c] /= count[i];
-
-    // Boundary faces: the defined components of the faces at a node, averaged. The nodes on
-    // boundary faces are few: each gets a slot of sums when its first defined value comes
-    // (the count array, no longer needed, maps nodes to slots).
-    std::vector<int>& slot = count;
-    std::fill(slot.begin(), slot.end(), -1);
-    std::vector<double> sum;
-    std::vector<unsigned char> defined;
-    std::vector<int> faces, slotNode;
-    const std::size_t dd = static_cast<std::size_t>(d);
-    for (std::size_t e = 0; e < ne; ++e) {
-        if (types[e] != BOUNDARY_FACE_TYPE)
-            continue;
-        for (int k = offsets[e]; k < offsets[e + 1]; ++k) {
-            const std::size_t node = static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]);
-            bool added = false;
-            for (int c = 0; c < d; ++c) {
-                const double x = v[e * d + c];
-                if (x == DBL_MAX)
-                    continue;
-                if (slot[node] < 0) {
-                    slot[node] = static_cast<int>(slotNode.size());
-                    slotNode.push_back(static_cast<int>(node));
-                    faces.push_back(0);
-                    sum.resize(sum.size() + dd, 0.0);
-                    defined.resize(defined.size() + dd, 0);
-                }
-                const std::size_t p = static_cast<std::size_t>(slot[node]) * dd + static_cast<std::size_t>(c);
-                sum[p] += x;
-                defined[p] = 1;
-                added = true;
-            }
-            if (added)
-                ++faces[static_cast<std::size_t>(slot[node])];
-        }
-    }
-    for (std::size_t s = 0; s < slotNode.size(); ++s)
-        for (std::size_t c = 0; c < dd; ++c)
-            if (defined[s * dd + c])
-                avg[static_cast<std::size_t>(slotNode[s]) * dd + c] = sum[s * dd + c] / faces[s];
+    AverageAtNodes(
+        v, types,
+        [&](std::size_t e, int& count) {
+            count = offsets[e + 1] - offsets[e];
+            return nodes.data() + offsets[e];
+        },
+        0, numNodes, d, avg);
 }
 
 bool OpenFoamReader::boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts)

@@ -45,6 +45,9 @@ public:
     // average of the adjacent boundary faces' defined values where there are any (undefined:
     // 1.7976931348623157e308). Nodes of no cell and no boundary face get 0. N x d values.
     bool computeBoundaryConditionAwareNodeAverage(const VdmResultInfo* info, WqRealArray& values);
+    // The same average of d values per element already read (the model's element count of
+    // entities).
+    bool averageToNodes(const double* values, int d, WqRealArray& out);
     // The averaging itself: d values per element (the undefined value for what a boundary
     // face lacks), the kit element type of each, the elements' node lists (0-based nodes,
     // offsets of element count + 1 entries) into numNodes x d values.
@@ -78,9 +81,16 @@ protected:
 
     bool m_keepBoundaryFaces = true;
     bool m_addNodeResults = true;
-    // The element types and node lists the node results average over, read with the first
-    // node result and kept for the others: the model does not change between states.
-    std::vector<int> m_averageTypes, m_averageNodes, m_averageOffsets;
+    // The element types the node results average over, read with the first node result and
+    // kept for the others (the node lists are the kit's own): the model does not change
+    // between states.
+    std::vector<int> m_averageTypes;
     WqIntArray m_nodeResultIds;
     WqIntArray m_sourceResultIds;
+    // Node results averaged from an element result as it was read whole, for the node
+    // result's own request (one per source, at the positions of m_sourceResultIds; empty
+    // when none): the element values are then not read a second time. All of one state;
+    // a request of another state drops them.
+    std::vector<WqRealArray> m_readyNodeValues;
+    int m_readyState = QELR_UNSET_ID;
 };

@@ -175,8 +175,10 @@ public:
     // and attaches it to the state; false when there are none.
     bool loadDirectionCosines(vdm_LMan* manager, vis_State* state);
 
-private:
+    // The current library's connectivity; null when no library is open.
     vis_Connect* connect() const;
+
+private:
     // Takes a pending kit error into m_lastKitError; true when there was one.
     bool takeKitError();
     // A grid function over the library's connectivity, kept until freeState; null without one.

@@ -189,6 +189,15 @@ TEST_F(OpenFoamReaderTest, NodeResultsAverageCellsAndDefinedBoundaryValues)
         EXPECT_EQ(faces.count(DBL_MAX), e.size() - 6);
         EXPECT_EQ(values(reader, info, node->id), p);
     }
+    // Node results asked after their element results (averaged from the values read for
+    // those), with both element results read first: the same values as read on their own.
+    const QelRResultInfo* velocityCells = result(info, "Velocity");
+    ASSERT_NE(velocityCells, nullptr);
+    EXPECT_EQ(values(reader, info, velocityCells->id).size(), 3u * static_cast<std::size_t>(reader.m_numElements));
+    EXPECT_EQ(values(reader, info, pressure->id).size(), static_cast<std::size_t>(reader.m_numElements));
+    EXPECT_EQ(values(reader, info, velocity->id), u);
+    EXPECT_EQ(values(reader, info, node->id), p);
+    EXPECT_EQ(values(reader, info, velocity->id), u);
 }
 
 TEST(OpenFoamReaderAverage, EachComponentTakesTheBoundaryAverageWhereItIsDefined)

@@ -857,6 +857,19 @@ int FaceKind(int n)
 // Adds a face to a cell's node list: the owner receives it reversed, the neighbour as
 // stored (each then sees its normal pointing inwards); a polyhedron receives the face's
 // closed loop.
+// The same for a cell's node list of count entries and its shape (face: room for n + 1).
+void PlaceFace(int shape, bool owner, const int* nodes, int n, int count, int* list, int* face)
+{
+    for (int i = 0; i < n; ++i)
+        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
+    if (shape == VIS_SHAPE_POLYHEDRON) {
+        face[n] = face[0];
+        vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
+    } else {
+        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
+    }
+}
+
 void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int n, IntBuf& scratch)
 {
     int count = 0;
@@ -866,15 +879,7 @@ void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int
         return;
     int shape = 0, maxi = 0, maxj = 0, maxk = 0;
     vis_ConnectTopology(connect, cell, &shape, &maxi, &maxj, &maxk);
-    int* face = scratch.v;
-    for (int i = 0; i < n; ++i)
-        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
-    if (shape == VIS_SHAPE_POLYHEDRON) {
-        face[n] = face[0];
-        vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
-    } else {
-        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
-    }
+    PlaceFace(shape, owner, nodes, n, count, list, scratch.v);
 }
 
 bool Complete(vis_Connect* connect, int cell)
@@ -929,32 +934,79 @@ int BuildCells(Build& b)
     vis_ConnectReserveElems(connect, ncells);
     if (vis_ConnectError(connect))
         return MemoryFailure(lib);
-    int* store = static_cast<int*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_STORE, sizeof(int)));
-    unsigned char* cells =
-        static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) * VDM_CELL_RECORD, 1));
-    if (!store || !cells) {
-        vsy_Free(store);
-        vsy_Free(cells);
+    IntBuf scratch = {};
+    if (!Reserve(scratch, static_cast<std::int64_t>(MaxFaceSize(b)) + 1))
+        return MemoryFailure(lib);
+    // Broken cells are found while the cells are built and mended after all of them.
+    unsigned char* broken = static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) + 1, 1));
+    if (!broken) {
+        Release(scratch);
         return MemoryFailure(lib);
     }
-    vsy_ByteZero(cells, static_cast<std::int64_t>(ncells) * VDM_CELL_RECORD);
-    ForEachFace(b, [&](std::int64_t g, int owner, int neighbour) {
-        vdm_CellAddFace(store, cells, owner, FaceSize(b, g), FaceNodes(b, g));
-        if (neighbour > 0)
-            vdm_CellAddFace(store, cells, neighbour, FaceSize(b, g), FaceNodes(b, g));
-    });
-    vdm_CellFinish(store, cells, ncells);
-    vsy_Free(store);
+    vsy_ByteZero(broken, static_cast<std::int64_t>(ncells) + 1);
+    int nbroken = 0;
 
-    // Which mesh (processor) each cell belongs to, for the domain association.
+    // Cell by cell, with the cell's faces gathered first (its owned and neighboured faces in
+    // face order, each with its side): the cell is classified from them, given its shape
+    // and receives them at once, so that the classification needs one cell's record only
+    // and the node list is looked up once per cell.
     const bool decomposed = lib->numprocessors > 0;
     int code = 0;
+    IntBuf first = {}, sides = {}, counts = {};
+    const int** faces = nullptr;
+    std::int64_t room = 0; // of counts and faces
     for (int m = 0, c = 1; m < b.nmeshes && code == 0; ++m) {
         const MeshBuild& mesh = b.meshes[m];
         const int processor = mesh.dir->points->processor;
+        // The sides of the mesh's cells, cell by cell: 2f for the owner of face f, 2f+1 for
+        // its neighbour (unsigned: f is any int). Positions in them are ints.
+        const std::int64_t nsides = static_cast<std::int64_t>(mesh.numfaces) + mesh.neighbour.n;
+        if (nsides > INT_MAX || !Reserve(first, static_cast<std::int64_t>(mesh.numcells) + 1) ||
+            !Reserve(sides, nsides)) {
+            code = MemoryFailure(lib);
+            break;
+        }
+        vsy_IntZero(first.v, static_cast<std::int64_t>(mesh.numcells) + 1);
+        for (int f = 0; f < mesh.numfaces; ++f) {
+            ++first.v[mesh.owner.v[f] - mesh.firstcell];
+            if (f < mesh.neighbour.n)
+                ++first.v[mesh.neighbour.v[f] - mesh.firstcell];
+        }
+        // Counts at i+1 become the starts at i.
+        int most = 0;
+        for (int i = 0, at = 0; i <= mesh.numcells; ++i) {
+            const int count = i < mesh.numcells ? first.v[i + 1] : 0;
+            first.v[i] = at;
+            at += count;
+            most = std::max(most, count);
+        }
+        if (most > room) {
+            const int** grown = static_cast<const int**>(vsy_ReallocArray(faces, most, sizeof(const int*)));
+            if (grown)
+                faces = grown;
+            if (!grown || !Reserve(counts, most)) {
+                code = MemoryFailure(lib);
+                break;
+            }
+            room = most;
+        }
+        for (int f = 0; f < mesh.numfaces; ++f) {
+            const unsigned side = 2u * static_cast<unsigned>(f);
+            sides.v[first.v[mesh.owner.v[f] - mesh.firstcell - 1]++] = static_cast<int>(side);
+            if (f < mesh.neighbour.n)
+                sides.v[first.v[mesh.neighbour.v[f] - mesh.firstcell - 1]++] = static_cast<int>(side + 1);
+        }
+        // The fill moved every start to the next cell's: cell i's sides start at first[i-1].
         for (int i = 0; i < mesh.numcells && code == 0; ++i, ++c) {
+            const int begin = i > 0 ? first.v[i - 1] : 0;
+            const int end = first.v[i];
+            for (int k = begin; k < end; ++k) {
+                const std::int64_t g = mesh.firstface + (static_cast<unsigned>(sides.v[k]) >> 1);
+                counts.v[k - begin] = FaceSize(b, g);
+                faces[k - begin] = FaceNodes(b, g);
+            }
             int shape = 0, length = 0;
-            vdm_CellInq(cells, c, &shape, &length);
+            vdm_CellClassify(end - begin, counts.v, faces, &shape, &length);
             const bool poly = shape == VIS_SHAPE_POLYGON || shape == VIS_SHAPE_POLYHEDRON;
             if (poly && (length < 2 || length > VIS_CONNECT_MAXPOLYNODES)) {
                 // A cell without faces, or with more than a polyhedron can hold.
@@ -967,37 +1019,41 @@ int BuildCells(Build& b)
                 vis_ConnectSetElemAssoc(connect, VIS_ASSOC_PART, c, b.cellpart.v[c - 1]);
             if (decomposed && processor >= 0)
                 vis_ConnectSetElemAssoc(connect, kAssocDomain, c, processor + 1);
-            if (vis_ConnectError(connect))
+            if (vis_ConnectError(connect)) {
                 code = MemoryFailure(lib);
+                break;
+            }
+            // The cell's faces, with its node list looked up once.
+            int count = 0;
+            int* list = nullptr;
+            vis_ConnectElemNodePtr(connect, c, &count, &list);
+            if (list && count > 0) {
+                int kitshape = 0, maxi = 0, maxj = 0, maxk = 0;
+                vis_ConnectTopology(connect, c, &kitshape, &maxi, &maxj, &maxk);
+                for (int k = begin; k < end; ++k) {
+                    const std::int64_t g = mesh.firstface + (static_cast<unsigned>(sides.v[k]) >> 1);
+                    const bool owner = (sides.v[k] & 1) == 0;
+                    PlaceFace(kitshape, owner, FaceNodes(b, g), FaceSize(b, g), count, list, scratch.v);
+                }
+            }
+            if (!Complete(connect, c)) {
+                broken[c] = 1;
+                ++nbroken;
+            }
         }
     }
-    vsy_Free(cells);
-    if (code)
+    Release(first);
+    Release(sides);
+    Release(counts);
+    vsy_Free(faces);
+    if (code) {
+        vsy_Free(broken);
+        Release(scratch);
         return code;
-
-    IntBuf scratch = {};
-    if (!Reserve(scratch, static_cast<std::int64_t>(MaxFaceSize(b)) + 1))
-        return MemoryFailure(lib);
-    ForEachFace(b, [&](std::int64_t g, int owner, int neighbour) {
-        AddFaceTo(connect, owner, true, FaceNodes(b, g), FaceSize(b, g), scratch);
-        if (neighbour > 0)
-            AddFaceTo(connect, neighbour, false, FaceNodes(b, g), FaceSize(b, g), scratch);
-    });
+    }
 
     // A cell whose faces did not fit its shape (a face turned the wrong way, a wedge whose
     // quadrilaterals do not meet its triangles) becomes the polyhedron of its faces.
-    unsigned char* broken = static_cast<unsigned char*>(vsy_MallocArray(static_cast<std::int64_t>(ncells) + 1, 1));
-    if (!broken) {
-        Release(scratch);
-        return MemoryFailure(lib);
-    }
-    vsy_ByteZero(broken, static_cast<std::int64_t>(ncells) + 1);
-    int nbroken = 0;
-    for (int c = 1; c <= ncells; ++c)
-        if (!Complete(connect, c)) {
-            broken[c] = 1;
-            ++nbroken;
-        }
     if (nbroken > 0) {
         IntBuf lengths = {};
         if (!Reserve(lengths, static_cast<std::int64_t>(ncells) + 1)) {

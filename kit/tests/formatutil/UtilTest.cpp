@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -220,6 +221,83 @@ TEST_F(KitCellTest, FacesThatMakeAPolyhedronAtOnce)
     EXPECT_EQ(Inq(4), std::make_pair(9, 20));
     Add(4, {}); // no nodes: passed over
     EXPECT_EQ(Inq(4), std::make_pair(9, 20));
+}
+
+// One cell's faces classified at once give what adding them one by one and finishing gives:
+// the standard solids, the faces that make polyhedra, edges, faces of other sizes, and many
+// cells of faces drawn from the corners of a cube (shared nodes, repeats, wrong counts).
+TEST(KitCellClassify, AgreesWithAddingTheFacesOneByOne)
+{
+    using Faces = std::vector<std::vector<int>>;
+    const auto expectAgreement = [](const Faces& faces) {
+        std::vector<int> store(20, 0), counts;
+        std::vector<unsigned char> cell(8, 0);
+        std::vector<const int*> pointers;
+        for (const auto& face : faces) {
+            vdm_CellAddFace(store.data(), cell.data(), 1, static_cast<int>(face.size()), face.data());
+            counts.push_back(static_cast<int>(face.size()));
+            pointers.push_back(face.data());
+        }
+        vdm_CellFinish(store.data(), cell.data(), 1);
+        int shape = -1, length = -1, expectedShape = -2, expectedLength = -2;
+        vdm_CellInq(cell.data(), 1, &expectedShape, &expectedLength);
+        vdm_CellClassify(static_cast<int>(faces.size()), counts.data(), pointers.data(), &shape, &length);
+        EXPECT_EQ(shape, expectedShape);
+        EXPECT_EQ(length, expectedLength);
+        return shape;
+    };
+    const std::vector<std::pair<Faces, int>> cases = {
+        {kHexFaces, 7},
+        {{{1, 2, 3}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}}, 4},
+        {{{1, 2, 3, 4}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}}, 5},
+        {{{1, 2, 3}, {4, 5, 6}, {1, 2, 5, 4}, {2, 3, 6, 5}, {3, 1, 4, 6}}, 6},
+        {{{1, 2, 3}, {3, 5, 6}, {1, 2, 5, 4}, {2, 3, 6, 5}, {3, 1, 4, 6}}, 9}, // triangles share a node
+        {{{1, 2, 3, 4}, {1, 2, 3, 5}}, 9},                                     // three nodes shared
+        {{{1, 2, 2}}, 9},                                                      // a node twice
+        {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11}}, 9},                        // eleven nodes
+        {{{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 5, 2}, {2, 3, 4}}, 9},          // five triangles
+        {{{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}, {1, 3, 6, 8}}, 9},
+        {{{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5}, {1, 5, 8}}, 9},
+        {{{1, 2, 3, 4, 5}, {1, 2, 6}}, 9},
+        {{{1, 2}, {2, 3}, {3, 1}}, 2},
+        {{{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}}, 8},
+        {{{1, 2, 3}, {}, {1, 2}}, 8},
+        {{}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        EXPECT_EQ(expectAgreement(c.first), c.second);
+    }
+    // The standard solids with their faces shuffled and turned, now and then one node moved
+    // to another corner, a face dropped or added, a face cut short: every outcome must agree.
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    std::vector<Faces> solids;
+    for (int k = 0; k < 4; ++k)
+        solids.push_back(cases[static_cast<std::size_t>(k)].first);
+    int standard = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Faces faces = solids[static_cast<std::size_t>(next(4))];
+        for (std::size_t k = faces.size(); k > 1; --k)
+            std::swap(faces[k - 1], faces[static_cast<std::size_t>(next(static_cast<std::uint32_t>(k)))]);
+        for (auto& face : faces)
+            std::rotate(face.begin(), face.begin() + next(static_cast<std::uint32_t>(face.size())), face.end());
+        const int change = next(8);
+        auto& face = faces[static_cast<std::size_t>(next(static_cast<std::uint32_t>(faces.size())))];
+        if (change == 0)
+            face[static_cast<std::size_t>(next(static_cast<std::uint32_t>(face.size())))] = 1 + next(9);
+        else if (change == 1)
+            faces.pop_back();
+        else if (change == 2)
+            faces.push_back({1 + next(9), 1 + next(9), 1 + next(9)});
+        else if (change == 3)
+            face.pop_back();
+        standard += expectAgreement(faces) < 8;
+    }
+    EXPECT_GT(standard, 0);
 }
 
 } // namespace
