@@ -22,6 +22,7 @@
 #include "platform/os/qpProcess.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "MorImportCae/Readers/Vdm/VdmDataset.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_DataFun.h"
@@ -105,6 +106,39 @@ void QuietNaNs(unsigned char* at, std::int64_t n)
     }
 }
 
+// Each node's first three values less its first coordinates (the model's node coordinates,
+// widened to doubles as the state load widens them); false when they cannot be read or do
+// not cover every node.
+bool SubtractFirstCoordinates(const VdmDataset& coordinates, double* values, int count, std::int64_t rows)
+{
+    if (coordinates.numRows() != 3 || coordinates.length() % 3 != 0)
+        return false;
+    WqFloatArray floats;
+    WqVectorArray doubles;
+    const bool single = coordinates.readFloats(floats);
+    if (!single && !coordinates.read(doubles)) {
+        VdmAccess::kitErrorPending(nullptr);
+        return false;
+    }
+    if ((single ? floats.GetCount() / 3 : doubles.GetCount()) < count)
+        return false;
+    const float* f = floats.GetData();
+    const WqVector* d = doubles.GetData();
+    for (int e = 0; e < count; ++e) {
+        double* v = values + e * rows;
+        if (single) {
+            v[0] -= static_cast<double>(f[3 * e]);
+            v[1] -= static_cast<double>(f[3 * e + 1]);
+            v[2] -= static_cast<double>(f[3 * e + 2]);
+        } else {
+            v[0] -= d[e].x;
+            v[1] -= d[e].y;
+            v[2] -= d[e].z;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool VdmAccess::readPlainFloats(const VdmResultInfo* info, WqFloatArray& floats)
@@ -149,9 +183,11 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     for (const char* link : {"Link.Index", "Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
         if (HasAttribute(ds, link))
             return kPlainNotPlain;
-    // Undefined entities asked for read as DBL_MAX, which floats cannot hold.
+    // Undefined entities asked for read as DBL_MAX, which floats cannot hold. Displacements
+    // made from coordinates are the positions read less the first coordinates, in doubles.
     const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
-    if ((checkDefined && floats) || (m_displacementFromCoordinates && info->resultKind() == 3))
+    const bool fromCoordinates = m_displacementFromCoordinates && info->resultKind() == 3;
+    if ((checkDefined && floats) || (fromCoordinates && (floats || !nodes || ds->rows < 3)))
         return kPlainNotPlain;
     const double undefinedValue = checkDefined ? DBL_MAX : 0.0;
 
@@ -247,5 +283,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     }
     if (singles && !floats)
         Widen(base, total, run, p - run, false);
+    if (fromCoordinates && !SubtractFirstCoordinates(dataset("X.N"), values.GetData(), count, ds->rows))
+        return kPlainNotPlain; // the state load reads again and reports
     return kPlainRead;
 }

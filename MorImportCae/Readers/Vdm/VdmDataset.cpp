@@ -278,6 +278,33 @@ bool VdmDataset::isResultDataset(bool acceptCoordinates) const
 
 void* VdmDataset::readValues() const
 {
+    void* raw = readStored();
+    if (!raw || m_dataset->datatype != SYS_FLOAT)
+        return raw;
+    const std::int64_t n = length();
+    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
+    if (values) {
+        const float* floats = static_cast<const float*>(raw);
+        for (std::int64_t i = 0; i < n; ++i)
+            values[i] = floats[i];
+    }
+    std::free(raw);
+    return values;
+}
+
+bool VdmDataset::readFloats(WqFloatArray& values) const
+{
+    if (!m_dataset || m_dataset->datatype != SYS_FLOAT)
+        return false;
+    void* raw = readStored();
+    if (!raw)
+        return false;
+    values.Adopt(static_cast<float*>(raw), static_cast<int>(length()));
+    return true;
+}
+
+void* VdmDataset::readStored() const
+{
     if (!m_dataset || !m_access || !m_access->dataFun())
         return nullptr;
     const std::int64_t n = length();
@@ -304,16 +331,7 @@ void* VdmDataset::readValues() const
         std::free(raw);
         return nullptr;
     }
-    if (datatype != SYS_FLOAT)
-        return raw;
-    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
-    if (values) {
-        const float* floats = static_cast<const float*>(raw);
-        for (std::int64_t i = 0; i < n; ++i)
-            values[i] = floats[i];
-    }
-    std::free(raw);
-    return values;
+    return raw;
 }
 
 void VdmDataset::logReadError() const

@@ -14,6 +14,7 @@
 
 struct vdm_Dataset;
 class VdmAccess;
+class WqFloatArray;
 class WqRealArray;
 class WqVectorArray;
 namespace gzn {
@@ -63,6 +64,9 @@ public:
     // to doubles, doubles as read. Null when the dataset is invalid, empty, of another type,
     // too long for memory, or when the read fails. Free with std::free.
     void* readValues() const;
+    // A single-precision dataset's values as they are stored (not widened); false, nothing
+    // logged, for a dataset of another type or when the read fails.
+    bool readFloats(WqFloatArray& values) const;
     // Reads the whole dataset. Each logs "Error reading dataset Name=%1" on failure (an
     // invalid handle fails silently) and leaves nothing allocated for the caller.
     bool read(int** values) const;  // caller frees with std::free
@@ -86,6 +90,8 @@ public:
 
 private:
     bool readRealArray(WqRealArray& values, bool logFailure) const;
+    // readValues without the widening: the values in their stored type.
+    void* readStored() const;
     void logReadError() const;
 
     VdmAccess* m_access;

@@ -703,13 +703,13 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
     {
         TestD3plotReader reader(lib);
         EXPECT_TRUE(reader.positionsFromCoordinates());
-        lib->build = [](KitTestLib* l) {
-            std::vector<float> base(3 * 1000), moved(3 * 1000);
-            for (int i = 0; i < 3000; ++i)
-            {
-                base[static_cast<std::size_t>(i)] = static_cast<float>(i);
-                moved[static_cast<std::size_t>(i)] = static_cast<float>(i) + 0.5f;
-            }
+        std::vector<float> base(3 * 1000), moved(3 * 1000);
+        for (int i = 0; i < 3000; ++i)
+        {
+            base[static_cast<std::size_t>(i)] = static_cast<float>(i);
+            moved[static_cast<std::size_t>(i)] = static_cast<float>(i) + 0.5f;
+        }
+        lib->build = [&](KitTestLib* l) {
             KitTestLibPublish(l, "X.N", 3, 1000, SYS_FLOAT, base.data());
             KitTestLibPublish(l, "X.N:1:2", 3, 1000, SYS_FLOAT, moved.data());
         };
@@ -735,6 +735,19 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
         EXPECT_EQ(group->GetNumComponents(), 3);
         EXPECT_EQ(group->GetValues()[0], 0.5);
         EXPECT_EQ(group->GetValues()[2999], 2999.5);
+
+        // Positions to be written in single precision come as the floats the file holds.
+        QelRResultSpec single = spec;
+        single.singlePrecision = true;
+        QelRDisplacement floats;
+        ASSERT_TRUE(reader.GetDisplacements(single, floats, nullptr, nullptr));
+        ASSERT_EQ(floats.GetNumGroups(), 1);
+        const QelRDisplacementGroup* floatGroup = floats.GetGroup(0);
+        EXPECT_TRUE(floatGroup->absolutePositions);
+        EXPECT_EQ(floatGroup->GetNumNodes(), 1000);
+        EXPECT_EQ(floatGroup->GetNumComponents(), 3);
+        ASSERT_NE(floatGroup->GetFloats(), nullptr);
+        EXPECT_EQ(std::vector<float>(floatGroup->GetFloats(), floatGroup->GetFloats() + 3000), moved);
 
         spec.resultId = result->resultId() + 100;
         QelRDisplacement none;
