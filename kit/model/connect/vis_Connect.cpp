@@ -1,5 +1,6 @@
 #include "kit/model/connect/vis_Connect.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -329,8 +330,16 @@ bool AppendToPage(vis_Connect* c, int index, int count)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
+        // With the element count declared, a new page gets room for the rest of its
+        // elements at this one's size at once, instead of growing a tenth at a time;
+        // any room left over goes when the next page begins.
+        std::int64_t room = count;
+        if (count > 0 && c->declelem > index) {
+            const std::int64_t elements = std::min<std::int64_t>(c->declelem - index + 1, kPageMask + 1);
+            room = std::min<std::int64_t>(elements * count, INT_MAX);
+        }
         int* page = nullptr;
-        if (count > 0 && !NewZeroed(&page, count)) {
+        if (count > 0 && !NewZeroed(&page, room)) {
             Fail(c, "vis_Connect_ReallocElemNode", SYS_ERROR_MEMORY, "%s", "");
             return false;
         }
@@ -339,11 +348,11 @@ bool AppendToPage(vis_Connect* c, int index, int count)
         if (p == 0)
             c->pagestart[0] = 0;
         c->pages[p] = page;
-        c->pagecap[p] = count;
+        c->pagecap[p] = static_cast<int>(room);
         c->pageused[p] = count;
         c->pagestart[p + 1] = c->pagestart[p] + count;
         c->npages = p + 1;
-        c->totalloc += count;
+        c->totalloc += room;
         c->offset[index] = 0;
     } else {
         const std::int64_t need = static_cast<std::int64_t>(c->pageused[p]) + count;
