@@ -232,10 +232,8 @@ bool VdmReader::getNodes(QelRGeometry& geometry)
                 m_logger->error("Error reading ids for nodes", GZN_CODE_LOCATION);
             return false;
         }
-        double* xyz = new double[3 * n];
-        qplatform::adviseHugePages(xyz, 3 * n * sizeof(double));
-        std::memcpy(xyz, coordinates.GetData(), 3 * n * sizeof(double));
-        group->SetData(xyz, m_numNodes);
+        // The coordinates' own buffer (from std::malloc) goes to the group as it is.
+        group->SetMallocData(coordinates.ReleaseData(), m_numNodes);
         int* nodeIds = new int[n];
         qplatform::adviseHugePages(nodeIds, n * sizeof(int));
         std::copy(ids.begin(), ids.end(), nodeIds);
