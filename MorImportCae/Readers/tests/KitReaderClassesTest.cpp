@@ -726,28 +726,27 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
         QelRResultSpec spec;
         spec.stateId = result->stateId();
         spec.resultId = result->resultId();
-        QelRDisplacement displacement;
-        ASSERT_TRUE(reader.GetDisplacements(spec, displacement, nullptr, nullptr));
-        ASSERT_EQ(displacement.GetNumGroups(), 1);
-        const QelRDisplacementGroup* group = displacement.GetGroup(0);
-        EXPECT_TRUE(group->absolutePositions);
-        EXPECT_EQ(group->GetNumNodes(), 1000);
-        EXPECT_EQ(group->GetNumComponents(), 3);
-        EXPECT_EQ(group->GetValues()[0], 0.5);
-        EXPECT_EQ(group->GetValues()[2999], 2999.5);
-
         // Positions to be written in single precision come as the floats the file holds.
-        QelRResultSpec single = spec;
-        single.singlePrecision = true;
-        QelRDisplacement floats;
-        ASSERT_TRUE(reader.GetDisplacements(single, floats, nullptr, nullptr));
-        ASSERT_EQ(floats.GetNumGroups(), 1);
-        const QelRDisplacementGroup* floatGroup = floats.GetGroup(0);
-        EXPECT_TRUE(floatGroup->absolutePositions);
-        EXPECT_EQ(floatGroup->GetNumNodes(), 1000);
-        EXPECT_EQ(floatGroup->GetNumComponents(), 3);
-        ASSERT_NE(floatGroup->GetFloats(), nullptr);
-        EXPECT_EQ(std::vector<float>(floatGroup->GetFloats(), floatGroup->GetFloats() + 3000), moved);
+        for (const bool single : {false, true})
+        {
+            QelRResultSpec asked = spec;
+            asked.singlePrecision = single;
+            QelRDisplacement displacement;
+            ASSERT_TRUE(reader.GetDisplacements(asked, displacement, nullptr, nullptr));
+            ASSERT_EQ(displacement.GetNumGroups(), 1);
+            const QelRDisplacementGroup* group = displacement.GetGroup(0);
+            EXPECT_TRUE(group->absolutePositions);
+            EXPECT_EQ(group->GetNumNodes(), 1000);
+            EXPECT_EQ(group->GetNumComponents(), 3);
+            if (single)
+            {
+                ASSERT_NE(group->GetFloats(), nullptr);
+                EXPECT_EQ(std::vector<float>(group->GetFloats(), group->GetFloats() + 3000), moved);
+                continue;
+            }
+            EXPECT_EQ(group->GetValues()[0], 0.5);
+            EXPECT_EQ(group->GetValues()[2999], 2999.5);
+        }
 
         spec.resultId = result->resultId() + 100;
         QelRDisplacement none;
