@@ -8,6 +8,7 @@
 // The same place holds the dataset-name rules that the reader base applies to every name:
 // whether a dataset is a result at all, the location suffix, the ":" indices and the
 // quantity group.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,6 +93,11 @@ private:
     bool readRealArray(WqRealArray& values, bool logFailure) const;
     // readValues without the widening: the values in their stored type.
     void* readStored() const;
+    // Bytes of one stored value (4 or 8) of a dataset that can be read whole; 0 otherwise.
+    std::size_t storedWidth() const;
+    // The dataset's values read into a buffer of length() stored values; false when the
+    // read fails (the buffer then holds no values).
+    bool readInto(void* buffer) const;
     void logReadError() const;
 
     VdmAccess* m_access;
