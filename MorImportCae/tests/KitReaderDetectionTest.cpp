@@ -272,6 +272,11 @@ TEST_F(KitReaders, EachSynthesizedFileSelectsItsReader)
         {"FEMAP after blank lines", "a.neu", "\n  \t\n   -1\n   100\n   <NULL>\n", 1019},
         {"FEMAP block number 0 goes to PTC", "a.neu", "   -1\n   0\n", 1025},
         {"FEMAP two items go to PTC", "a.neu", "   -1\n   100 2\n", 1025},
+        {"FEMAP after a long blank line", "a.neu", std::string(300, ' ') + "\r\n   -1\n   100\n", 1019},
+        {"FEMAP header line longer than its first bytes", "a.neu", "   -1" + std::string(600, ' ') + "\n   100\n",
+         1019},
+        {"FEMAP header after blanks on its own line goes to PTC", "a.neu", std::string(300, ' ') + "   -1\n   100\n",
+         1025},
         {"PTC analysis", "a.neu", "h-nodes 8\n", 1025},
         {"PTC needs the exact extension", "a.NEU", "h-nodes 8\n", 0},
 

@@ -17,8 +17,25 @@ bool LsDynaD3plotReader::GetDisplacements(const QelRResultSpec& spec, QelRDispla
     const VdmResultInfo* info = findResultInfo(spec.stateId, spec.resultId);
     if (!info)
         return false;
+    const VdmDataset dataset = m_vdmAccess.dataset(info->datasetName());
+    // Positions written in single precision anyway are handed over as the floats the file
+    // holds: the converter widens each as it takes it, as it would widen them here.
+    if (spec.singlePrecision && dataset.numRows() == 3 && dataset.length() % 3 == 0)
+    {
+        WqFloatArray floats;
+        if (dataset.readFloats(floats))
+        {
+            std::unique_ptr<QelRDisplacementGroup> group(new (std::nothrow) QelRDisplacementGroup);
+            if (!group)
+                return false;
+            const int count = floats.GetCount() / 3;
+            group->SetMallocFloats(floats.ReleaseData(), count);
+            group->absolutePositions = true;
+            return displacement.AddGroup(group.release()) >= 0;
+        }
+    }
     WqVectorArray positions;
-    if (!m_vdmAccess.dataset(info->datasetName()).read(positions))
+    if (!dataset.read(positions))
         return false;
     const int count = positions.GetCount();
     try

@@ -17,11 +17,16 @@
 #include <cfloat>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/os/qpProcess.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
+#include "MorImportCae/Readers/Vdm/VdmDataset.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_DataFun.h"
@@ -105,6 +110,56 @@ void QuietNaNs(unsigned char* at, std::int64_t n)
     }
 }
 
+// Each node's first three values less its first coordinates (the model's node coordinates,
+// widened to doubles as the state load widens them); false when they cannot be read or do
+// not cover every node.
+bool SubtractFirstCoordinates(const VdmDataset& coordinates, double* values, int count, std::int64_t rows)
+{
+    if (coordinates.numRows() != 3 || coordinates.length() % 3 != 0)
+        return false;
+    WqFloatArray floats;
+    WqVectorArray doubles;
+    const bool single = coordinates.readFloats(floats);
+    if (!single && !coordinates.read(doubles)) {
+        VdmAccess::kitErrorPending(nullptr);
+        return false;
+    }
+    if ((single ? floats.GetCount() / 3 : doubles.GetCount()) < count)
+        return false;
+    const float* f = floats.GetData();
+    const WqVector* d = doubles.GetData();
+    for (int e = 0; e < count; ++e) {
+        double* v = values + e * rows;
+        if (single) {
+            v[0] -= static_cast<double>(f[3 * e]);
+            v[1] -= static_cast<double>(f[3 * e + 1]);
+            v[2] -= static_cast<double>(f[3 * e + 2]);
+        } else {
+            v[0] -= d[e].x;
+            v[1] -= d[e].y;
+            v[2] -= d[e].z;
+        }
+    }
+    return true;
+}
+
+// The entities of a result's "Link.Index" list of one row: 1-based, each within the count;
+// false for any other list.
+bool ReadEntityList(VdmAccess& access, vdm_Dataset* ds, int count, std::vector<int>& list)
+{
+    std::string name;
+    if (!VdmDataset(ds, &access).attributeString("Link.Index", name))
+        return false;
+    const VdmDataset index = access.dataset(name);
+    if (!index.isValid() || index.numRows() != 1 || index.kitDataset()->columns != index.length() ||
+        !index.read(list) || static_cast<std::int64_t>(list.size()) != index.length())
+        return false;
+    for (int id : list)
+        if (id < 1 || id > count)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool VdmAccess::readPlainFloats(const VdmResultInfo* info, WqFloatArray& floats)
@@ -146,12 +201,18 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     // Entity lists, sections, layers and local systems are the state's business; so are
     // results whose undefined entities are asked for (their status) and displacements
     // made from coordinates.
-    for (const char* link : {"Link.Index", "Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
+    // A plain list of the nodes or elements that carry values ("Link.Index" of one row) is
+    // read here too: the listed entities get their values, the others none (zeros).
+    for (const char* link : {"Link.Section", "Link.Layers", "Link.Cid", "Link.RotAng"})
         if (HasAttribute(ds, link))
             return kPlainNotPlain;
-    // Undefined entities asked for read as DBL_MAX, which floats cannot hold.
+    const bool listed = HasAttribute(ds, "Link.Index");
+    // Undefined entities asked for read as DBL_MAX, which floats cannot hold. Displacements
+    // made from coordinates are the positions read less the first coordinates, in doubles.
     const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
-    if ((checkDefined && floats) || (m_displacementFromCoordinates && info->resultKind() == 3))
+    const bool fromCoordinates = m_displacementFromCoordinates && info->resultKind() == 3;
+    if ((checkDefined && floats) || (fromCoordinates && (floats || !nodes || ds->rows < 3)) ||
+        (listed && (checkDefined || fromCoordinates || elementNodes)))
         return kPlainNotPlain;
     const double undefinedValue = checkDefined ? DBL_MAX : 0.0;
 
@@ -178,9 +239,14 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     } else {
         total = static_cast<std::int64_t>(count) * ds->rows;
     }
+    // The listed entities (1-based, each in the model); the dataset holds their values in
+    // list order.
+    std::vector<int> list;
+    if (listed && !ReadEntityList(*this, ds, count, list))
+        return kPlainNotPlain;
     // Exactly the dataset's values: a dataset longer than its entities need, or shorter,
     // is the state load's to take or to refuse.
-    if (total != ds->length || total > INT_MAX)
+    if ((listed ? static_cast<std::int64_t>(list.size()) * ds->rows : total) != ds->length || total > INT_MAX)
         return kPlainNotPlain;
     // A state's largest result cannot use the holes that the model's read left in the heap.
     qplatform::releaseHolesBeforeLargeBlock(static_cast<std::size_t>(total) * (floats ? 4 : 8));
@@ -201,7 +267,20 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
             return kPlainNotPlain;
         }
     }
-    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, singles ? base + floatsAt : base);
+    // The values of a list are read apart and go to their entities after the read.
+    void* read = singles ? base + floatsAt : base;
+    std::unique_ptr<unsigned char[], void (*)(void*)> listValues(nullptr, std::free);
+    if (listed) {
+        listValues.reset(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(ds->length) * (singles ? 4 : 8) + 8)));
+        if (!listValues) {
+            if (mode)
+                vdm_DataFunSetMode(m_dataFun, 1, 0);
+            kitErrorPending(nullptr);
+            return kPlainFailed;
+        }
+        read = listValues.get();
+    }
+    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, read);
     bool failed = vdm_DataFunError(m_dataFun) != 0;
     if (mode) {
         vdm_DataFunSetMode(m_dataFun, 1, 0);
@@ -210,6 +289,40 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     if (failed) {
         kitErrorPending(nullptr);
         return kPlainNotPlain; // the state load reads again and reports
+    }
+    if (listed) {
+        // As the library manager sets them: an entity whose first word is all ones is left
+        // without values (a later listing of it still sets them); the array is zeros.
+        const std::size_t width = singles ? 4 : 8;
+        const std::size_t rowBytes = static_cast<std::size_t>(ds->rows) * width;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const unsigned char* w = listValues.get() + k * rowBytes;
+            const std::int64_t at = static_cast<std::int64_t>(list[k] - 1) * ds->rows;
+            if (singles) {
+                std::uint32_t first;
+                std::memcpy(&first, w, sizeof first);
+                if (first == ~std::uint32_t(0))
+                    continue;
+                if (floats) {
+                    std::memcpy(base + 4 * at, w, rowBytes);
+                    QuietNaNs(base + 4 * at, ds->rows);
+                } else {
+                    for (int j = 0; j < ds->rows; ++j) {
+                        float f;
+                        std::memcpy(&f, w + 4 * j, sizeof f);
+                        const double d = f;
+                        std::memcpy(base + 8 * (at + j), &d, sizeof d);
+                    }
+                }
+            } else {
+                std::uint64_t first;
+                std::memcpy(&first, w, sizeof first);
+                if (first == ~std::uint64_t(0))
+                    continue;
+                std::memcpy(base + 8 * at, w, rowBytes);
+            }
+        }
+        return kPlainRead;
     }
 
     // Entity by entity: an entity whose first word is all ones is undefined and reads as
@@ -247,5 +360,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     }
     if (singles && !floats)
         Widen(base, total, run, p - run, false);
+    if (fromCoordinates && !SubtractFirstCoordinates(dataset("X.N"), values.GetData(), count, ds->rows))
+        return kPlainNotPlain; // the state load reads again and reports
     return kPlainRead;
 }

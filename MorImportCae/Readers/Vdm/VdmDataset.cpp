@@ -29,6 +29,20 @@ void* MallocValues(std::int64_t n, std::size_t width)
     return block;
 }
 
+// The n values of a raw buffer widened to doubles in a new buffer (null when there is no
+// memory); the raw buffer is freed.
+template <typename From> double* Widened(void* raw, std::int64_t n)
+{
+    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
+    if (values) {
+        const From* from = static_cast<const From*>(raw);
+        for (std::int64_t i = 0; i < n; ++i)
+            values[i] = from[i];
+    }
+    std::free(raw);
+    return values;
+}
+
 // Names of datasets that hold model data, sets, properties and the like, not results.
 const char* const kNonResultPrefixes[] = {
     "BC.",        "COLOR",      "CSYS",        "ID",          "DOF",
@@ -278,8 +292,27 @@ bool VdmDataset::isResultDataset(bool acceptCoordinates) const
 
 void* VdmDataset::readValues() const
 {
+    void* raw = readStored();
+    if (!raw || m_dataset->datatype != SYS_FLOAT)
+        return raw;
+    return Widened<float>(raw, length());
+}
+
+bool VdmDataset::readFloats(WqFloatArray& values) const
+{
+    if (!m_dataset || m_dataset->datatype != SYS_FLOAT)
+        return false;
+    void* raw = readStored();
+    if (!raw)
+        return false;
+    values.Adopt(static_cast<float*>(raw), static_cast<int>(length()));
+    return true;
+}
+
+std::size_t VdmDataset::storedWidth() const
+{
     if (!m_dataset || !m_access || !m_access->dataFun())
-        return nullptr;
+        return 0;
     const std::int64_t n = length();
     const int datatype = m_dataset->datatype;
     std::size_t width = 0;
@@ -289,31 +322,33 @@ void* VdmDataset::readValues() const
         width = 8;
     // The grid library's arrays count in 32 bits: a longer dataset cannot be taken whole.
     if (width == 0 || n <= 0 || n > INT_MAX)
-        return nullptr;
+        return 0;
+    return width;
+}
+
+bool VdmDataset::readInto(void* buffer) const
+{
     const int at = index();
     if (at < 0)
-        return nullptr;
-    void* raw = MallocValues(n, width);
-    if (!raw)
-        return nullptr;
+        return false;
     vdm_DataFun* df = m_access->dataFun();
     vdm_DataFunError(df);
-    vdm_DataFunReadDataset(df, at, raw);
+    vdm_DataFunReadDataset(df, at, buffer);
     // A read that failed gives no values (they would be whatever the buffer held).
-    if (VdmAccess::kitErrorPending(nullptr) | (vdm_DataFunError(df) != 0)) {
+    return !(VdmAccess::kitErrorPending(nullptr) | (vdm_DataFunError(df) != 0));
+}
+
+void* VdmDataset::readStored() const
+{
+    const std::size_t width = storedWidth();
+    if (width == 0 || index() < 0)
+        return nullptr;
+    void* raw = MallocValues(length(), width);
+    if (raw && !readInto(raw)) {
         std::free(raw);
         return nullptr;
     }
-    if (datatype != SYS_FLOAT)
-        return raw;
-    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
-    if (values) {
-        const float* floats = static_cast<const float*>(raw);
-        for (std::int64_t i = 0; i < n; ++i)
-            values[i] = floats[i];
-    }
-    std::free(raw);
-    return values;
+    return raw;
 }
 
 void VdmDataset::logReadError() const
@@ -339,6 +374,20 @@ bool VdmDataset::read(int** values) const
 bool VdmDataset::read(std::vector<int>& values) const
 {
     values.clear();
+    // Integers are read straight into the vector.
+    if (m_dataset && IsIntegerType(m_dataset->datatype) && storedWidth() == sizeof(int) && index() >= 0) {
+        try {
+            values.resize(static_cast<std::size_t>(length()));
+        } catch (const std::bad_alloc&) {
+            logReadError();
+            return false;
+        }
+        if (readInto(values.data()))
+            return true;
+        std::vector<int>().swap(values);
+        logReadError();
+        return false;
+    }
     int* ints = nullptr;
     if (!read(&ints))
         return false;
@@ -357,16 +406,8 @@ bool VdmDataset::readRealArray(WqRealArray& values, bool logFailure) const
 {
     const std::int64_t n = length();
     void* raw = n > 0 ? readValues() : nullptr;
-    if (raw && IsIntegerType(m_dataset->datatype)) {
-        double* widened = static_cast<double*>(MallocValues(n, sizeof(double)));
-        if (widened) {
-            const int* ints = static_cast<const int*>(raw);
-            for (std::int64_t i = 0; i < n; ++i)
-                widened[i] = ints[i];
-        }
-        std::free(raw);
-        raw = widened;
-    }
+    if (raw && IsIntegerType(m_dataset->datatype))
+        raw = Widened<int>(raw, n);
     if (!raw) {
         if (logFailure)
             logReadError();

@@ -8,12 +8,14 @@
 // The same place holds the dataset-name rules that the reader base applies to every name:
 // whether a dataset is a result at all, the location suffix, the ":" indices and the
 // quantity group.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct vdm_Dataset;
 class VdmAccess;
+class WqFloatArray;
 class WqRealArray;
 class WqVectorArray;
 namespace gzn {
@@ -63,6 +65,9 @@ public:
     // to doubles, doubles as read. Null when the dataset is invalid, empty, of another type,
     // too long for memory, or when the read fails. Free with std::free.
     void* readValues() const;
+    // A single-precision dataset's values as they are stored (not widened); false, nothing
+    // logged, for a dataset of another type or when the read fails.
+    bool readFloats(WqFloatArray& values) const;
     // Reads the whole dataset. Each logs "Error reading dataset Name=%1" on failure (an
     // invalid handle fails silently) and leaves nothing allocated for the caller.
     bool read(int** values) const;  // caller frees with std::free
@@ -86,6 +91,13 @@ public:
 
 private:
     bool readRealArray(WqRealArray& values, bool logFailure) const;
+    // readValues without the widening: the values in their stored type.
+    void* readStored() const;
+    // Bytes of one stored value (4 or 8) of a dataset that can be read whole; 0 otherwise.
+    std::size_t storedWidth() const;
+    // The dataset's values read into a buffer of length() stored values; false when the
+    // read fails (the buffer then holds no values).
+    bool readInto(void* buffer) const;
     void logReadError() const;
 
     VdmAccess* m_access;

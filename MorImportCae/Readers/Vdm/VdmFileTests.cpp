@@ -526,18 +526,26 @@ bool ansysRst(const std::wstring& path)
 bool femap(const std::wstring& path)
 {
     ProbeFile file(path, nullptr);
+    // The first line that is not blank, a piece at a time: a binary file's first "line" can
+    // be most of the file, and its first bytes decide. A line whose first piece is blank and
+    // whose later piece is not does not begin with "   -1".
     std::string line;
     bool found = false;
-    while (file.readLine(line, std::string::npos))
+    bool lineStart = true;
+    while (file.readPiece(line, 256))
     {
         if (!isBlankLine(line))
         {
-            found = true;
+            found = lineStart;
             break;
         }
+        lineStart = line.back() == '\n';
     }
     if (!found || !beginsWith(line, "   -1"))
         return false;
+    for (std::string rest = line; rest.back() != '\n' && file.readPiece(rest, 256);)
+    {
+    }
     if (!file.readLine(line, std::string::npos) || itemCount(line) != 1)
         return false;
     WqString item = wide(line);

@@ -703,13 +703,13 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
     {
         TestD3plotReader reader(lib);
         EXPECT_TRUE(reader.positionsFromCoordinates());
-        lib->build = [](KitTestLib* l) {
-            std::vector<float> base(3 * 1000), moved(3 * 1000);
-            for (int i = 0; i < 3000; ++i)
-            {
-                base[static_cast<std::size_t>(i)] = static_cast<float>(i);
-                moved[static_cast<std::size_t>(i)] = static_cast<float>(i) + 0.5f;
-            }
+        std::vector<float> base(3 * 1000), moved(3 * 1000);
+        for (int i = 0; i < 3000; ++i)
+        {
+            base[static_cast<std::size_t>(i)] = static_cast<float>(i);
+            moved[static_cast<std::size_t>(i)] = static_cast<float>(i) + 0.5f;
+        }
+        lib->build = [&](KitTestLib* l) {
             KitTestLibPublish(l, "X.N", 3, 1000, SYS_FLOAT, base.data());
             KitTestLibPublish(l, "X.N:1:2", 3, 1000, SYS_FLOAT, moved.data());
         };
@@ -726,15 +726,27 @@ TEST_F(KitReaderClasses, StateDatabaseCoordinatesArriveAsNodePositions)
         QelRResultSpec spec;
         spec.stateId = result->stateId();
         spec.resultId = result->resultId();
-        QelRDisplacement displacement;
-        ASSERT_TRUE(reader.GetDisplacements(spec, displacement, nullptr, nullptr));
-        ASSERT_EQ(displacement.GetNumGroups(), 1);
-        const QelRDisplacementGroup* group = displacement.GetGroup(0);
-        EXPECT_TRUE(group->absolutePositions);
-        EXPECT_EQ(group->GetNumNodes(), 1000);
-        EXPECT_EQ(group->GetNumComponents(), 3);
-        EXPECT_EQ(group->GetValues()[0], 0.5);
-        EXPECT_EQ(group->GetValues()[2999], 2999.5);
+        // Positions to be written in single precision come as the floats the file holds.
+        for (const bool single : {false, true})
+        {
+            QelRResultSpec asked = spec;
+            asked.singlePrecision = single;
+            QelRDisplacement displacement;
+            ASSERT_TRUE(reader.GetDisplacements(asked, displacement, nullptr, nullptr));
+            ASSERT_EQ(displacement.GetNumGroups(), 1);
+            const QelRDisplacementGroup* group = displacement.GetGroup(0);
+            EXPECT_TRUE(group->absolutePositions);
+            EXPECT_EQ(group->GetNumNodes(), 1000);
+            EXPECT_EQ(group->GetNumComponents(), 3);
+            if (single)
+            {
+                ASSERT_NE(group->GetFloats(), nullptr);
+                EXPECT_EQ(std::vector<float>(group->GetFloats(), group->GetFloats() + 3000), moved);
+                continue;
+            }
+            EXPECT_EQ(group->GetValues()[0], 0.5);
+            EXPECT_EQ(group->GetValues()[2999], 2999.5);
+        }
 
         spec.resultId = result->resultId() + 100;
         QelRDisplacement none;

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -379,6 +380,44 @@ TEST_F(VdmReaderResultsTest, DisplacementsFromCoordinates)
     expected[0] = 0.5;
     expected[2] = -0.5;
     EXPECT_EQ(std::vector<double>(g->GetValues(), g->GetValues() + 15), expected);
+}
+
+// Results that only some nodes or elements carry (a list of them, one row): the listed
+// entities get their values in list order, the others zeros; an entity listed again takes
+// its later values, unless their first word is all ones (no values), in doubles and in the
+// floats of a single-precision read.
+TEST_F(VdmReaderResultsTest, ResultsOfListedEntities)
+{
+    ASSERT_TRUE(open([](KitTestLib* l) {
+        BuildModel(l);
+        Ints(l, "IDX.N", {4, 2});
+        KitTestLibAddText(Result(l, "PRES.N:1:1", 1, {7, 9}, "Scalar", "Pressure"), "Link.Index", "IDX.N");
+        const std::uint32_t ones = ~std::uint32_t(0);
+        float none = 0;
+        std::memcpy(&none, &ones, sizeof none);
+        Ints(l, "IDX.E", {9, 1, 9});
+        KitTestLibAddText(Result(l, "F.E:1:1", 3, {1, 2, 3, 4, 5, 6, none, 0, 0}, "Vector", "Force"), "Link.Index",
+                          "IDX.E");
+    })) << log;
+    EXPECT_EQ(results(spec("PRES.N:1:1")), std::vector<double>({0, 9, 0, 7, 0})) << log;
+    std::vector<double> force(27, 0.0);
+    for (int k = 0; k < 3; ++k) {
+        force[static_cast<std::size_t>(k)] = 4 + k;
+        force[static_cast<std::size_t>(24 + k)] = 1 + k;
+    }
+    EXPECT_EQ(results(spec("F.E:1:1")), force) << log;
+
+    QelRResultSpec single = spec("F.E:1:1");
+    single.singlePrecision = true;
+    QelRResult r;
+    ASSERT_TRUE(reader->GetResults(single, r, nullptr, nullptr));
+    ASSERT_EQ(r.GetNumGroups(), 1);
+    const QelRResultGroup* g = r.GetGroup(0);
+    ASSERT_EQ(g->GetNumItems() * g->GetNumComponents(), 27);
+    std::vector<double> got(27);
+    for (int k = 0; k < 27; ++k)
+        got[static_cast<std::size_t>(k)] = g->GetFloats() ? g->GetFloats()[k] : g->GetValues()[k];
+    EXPECT_EQ(got, force);
 }
 
 TEST_F(VdmReaderResultsTest, VisibilityAndSets)

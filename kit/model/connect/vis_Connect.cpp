@@ -330,13 +330,14 @@ bool AppendToPage(vis_Connect* c, int index, int count)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
-        // Elements reserved ahead fill the page: sized once for them at this element's node
-        // count (models are mostly runs of one type; the page is cut to its use when the
-        // next page starts) instead of grown a tenth at a time. Not for a large first
-        // element (a polyhedron), whose size says little about the rest.
+        // Elements reserved or declared ahead fill the page: sized once for them at this
+        // element's node count (models are mostly runs of one type; the page is cut to its use
+        // when the next page starts) instead of grown a tenth at a time. Not for a large
+        // first element (a polyhedron), whose size says little about the rest.
         std::int64_t room = count;
-        if (count > 0 && count <= 64 && c->elemcap > index)
-            room = static_cast<std::int64_t>(count) * std::min(c->elemcap - index + 1, kPageMask + 1);
+        const int ahead = std::max(c->elemcap, c->declelem);
+        if (count > 0 && count <= 64 && ahead > index)
+            room = static_cast<std::int64_t>(count) * std::min(ahead - index + 1, kPageMask + 1);
         int* page = nullptr;
         if (count > 0 && !NewZeroed(&page, room)) {
             Fail(c, "vis_Connect_ReallocElemNode", SYS_ERROR_MEMORY, "%s", "");

@@ -1,6 +1,7 @@
 // Reading one dataset: the model datasets from the model objects, the results of a state
 // from the words its vdm_D3DVar points at, in the kit's element order (solids, thick shells,
 // beams, shells, then particles).
+#include <algorithm>
 #include <cstring>
 
 #include "kit/datasets/vdm_Dataset.h"
@@ -321,7 +322,26 @@ int ReadElements(vdm_D3DLib* lib, const vdm_D3DVar* var, std::int64_t length, fl
                 return true;
             };
             bool ok = true;
-            for (int k = 0; ok && k < lib->nel8; ++k)
+            int solid = 0;
+            // The solids' stresses or plastic strains, when every solid's words lie in the
+            // block and its slots in the buffer: taken in one pass, as element() takes them.
+            const std::int64_t nv = lib->nv3d;
+            if (!complex && !sums && (rule == STRESS || rule == PLASTIC) && nv > 0 && lib->nel8 > 0 &&
+                lib->nel8 * nv <= var->words && lib->nel8 * rows <= length) {
+                const std::int64_t from = rule == STRESS ? 0 : 6;
+                const std::int64_t n = rule == STRESS ? std::min<std::int64_t>(std::min<std::int64_t>(6, nv), rows)
+                                                      : (nv > 6 && rows >= 1 ? 1 : 0);
+                for (std::int64_t k = 0; k < lib->nel8; ++k) {
+                    const float* w = words + k * nv + from;
+                    float* out = buffer + k * rows;
+                    for (std::int64_t j = 0; j < n; ++j)
+                        out[j] = w[j];
+                }
+                solid = lib->nel8;
+                e = lib->nel8;
+                at = lib->nel8 * nv;
+            }
+            for (int k = solid; ok && k < lib->nel8; ++k)
                 ok = element(lib->nv3d, 0, -1);
             for (int k = 0; ok && k < lib->nelt; ++k)
                 ok = element(lib->nv3dt, 1, -1);
