@@ -629,6 +629,21 @@ TEST_F(NastranWriterTest, AStateGoesInFrontOfTheFinalEnddataOrAtTheEnd)
     KitTestEndModel(b.model);
 }
 
+// Appends the temperature state to the deck at `path`, expects its first card in `set`, and
+// gives the deck's text.
+std::string AppendInSet(const std::string& path, vis_RProp* rprop, vis_State* state, int set)
+{
+    vis_NASFwt* fwt = vis_NASFwtBegin();
+    vis_NASFwtWriteState(fwt, rprop, state, path.c_str());
+    EXPECT_EQ(fwt->ierr, 0);
+    vis_NASFwtEnd(fwt);
+    const std::string text = KitTestReadFile(path);
+    char line[64];
+    std::snprintf(line, sizeof line, "TEMP*   %16d%16d", set, 1);
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    return text;
+}
+
 // The set of an appended state is none of the deck's: one above the largest set id its bulk
 // cards use, in small, large and free fields, every set of a TEMPD, whatever the case; the
 // case control before BEGIN BULK and cards of other kinds count for nothing.
@@ -664,14 +679,7 @@ TEST_F(NastranWriterTest, AnAppendedStateTakesASetNoneOfTheDeckUses)
         SCOPED_TRACE(r.set);
         const std::string path = m_dir + "/sets.bdf";
         ASSERT_TRUE(KitTestWriteFile(path, r.deck));
-        vis_NASFwt* fwt = vis_NASFwtBegin();
-        vis_NASFwtWriteState(fwt, rprop, state, path.c_str());
-        EXPECT_EQ(fwt->ierr, 0);
-        vis_NASFwtEnd(fwt);
-        const std::string text = KitTestReadFile(path);
-        char line[64];
-        std::snprintf(line, sizeof line, "TEMP*   %16d%16d", r.set, 1);
-        EXPECT_NE(text.find(line), std::string::npos) << text;
+        const std::string text = AppendInSet(path, rprop, state, r.set);
         if (r.set != 2)
             continue;
         // Read back: the deck's set 1 holds its own temperature alone, set 2 the state's.
@@ -718,14 +726,7 @@ TEST_F(NastranWriterTest, AnAppendedStateTakesASetNoneOfTheDeckOrItsIncludesUse)
     const std::string path = m_dir + "/included.bdf";
     ASSERT_TRUE(KitTestWriteFile(path, "SOL 101\nCEND\ninclude 'inc/case.inc'\nBEGIN BULK\nTEMP,3,1,20.\n"
                                        "INCLUDE 'inc/loads.inc'\nENDDATA\n"));
-    vis_NASFwt* fwt = vis_NASFwtBegin();
-    vis_NASFwtWriteState(fwt, rprop, state, path.c_str());
-    EXPECT_EQ(fwt->ierr, 0);
-    vis_NASFwtEnd(fwt);
-    const std::string text = KitTestReadFile(path);
-    char line[64];
-    std::snprintf(line, sizeof line, "TEMP*   %16d%16d", 58, 1);
-    EXPECT_NE(text.find(line), std::string::npos) << text;
+    AppendInSet(path, rprop, state, 58);
     vis_RPropEnd(rprop);
     vis_StateEnd(state);
     KitTestEndModel(b.model);
