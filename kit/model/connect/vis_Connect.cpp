@@ -329,8 +329,14 @@ bool AppendToPage(vis_Connect* c, int index, int count)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
+        // A new page is sized for the elements reserved beyond this one at its node count:
+        // a run of one element type fills it without growing it a step at a time.
+        const std::int64_t reserved = static_cast<std::int64_t>(c->elemcap) - index + 1;
+        const std::int64_t room = reserved < kPageMask + 1 ? reserved : kPageMask + 1;
+        const std::int64_t sized = room > 1 ? room * count : count;
+        const int capacity = sized <= INT_MAX ? static_cast<int>(sized) : count;
         int* page = nullptr;
-        if (count > 0 && !NewZeroed(&page, count)) {
+        if (capacity > 0 && !NewZeroed(&page, capacity)) {
             Fail(c, "vis_Connect_ReallocElemNode", SYS_ERROR_MEMORY, "%s", "");
             return false;
         }
@@ -339,11 +345,11 @@ bool AppendToPage(vis_Connect* c, int index, int count)
         if (p == 0)
             c->pagestart[0] = 0;
         c->pages[p] = page;
-        c->pagecap[p] = count;
+        c->pagecap[p] = capacity;
         c->pageused[p] = count;
         c->pagestart[p + 1] = c->pagestart[p] + count;
         c->npages = p + 1;
-        c->totalloc += count;
+        c->totalloc += capacity;
         c->offset[index] = 0;
     } else {
         const std::int64_t need = static_cast<std::int64_t>(c->pageused[p]) + count;
