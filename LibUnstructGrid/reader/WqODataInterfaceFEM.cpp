@@ -890,7 +890,7 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
 
             // Cut the group into parts.
             const int elementCount = group->GetNumElements();
-            const bool listed = groupInfo && !groupInfo->parts.empty();
+            bool listed = groupInfo && !groupInfo->parts.empty();
             std::vector<std::vector<int>> partElements;
             if (listed) {
                 partElements.resize(groupInfo->parts.size());
@@ -902,6 +902,12 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                     auto it = position.find(group->partIds[static_cast<size_t>(i)]);
                     if (it != position.end())
                         partElements[static_cast<size_t>(it->second)].push_back(i);
+                }
+                // One part of every element (in order, as gathered): the group as it stands,
+                // whose buffers the part can then take over.
+                if (partElements.size() == 1 && partElements[0].size() == static_cast<size_t>(elementCount)) {
+                    listed = false;
+                    std::vector<std::vector<int>>().swap(partElements);
                 }
             }
             const int partCount = listed ? static_cast<int>(partElements.size()) : 1;

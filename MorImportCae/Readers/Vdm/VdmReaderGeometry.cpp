@@ -4,6 +4,7 @@
 // counts before it is used: the counts and the datasets both come from the file.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -232,10 +233,9 @@ bool VdmReader::getNodes(QelRGeometry& geometry)
                 m_logger->error("Error reading ids for nodes", GZN_CODE_LOCATION);
             return false;
         }
-        double* xyz = new double[3 * n];
-        qplatform::adviseHugePages(xyz, 3 * n * sizeof(double));
-        std::memcpy(xyz, coordinates.GetData(), 3 * n * sizeof(double));
-        group->SetData(xyz, m_numNodes);
+        // The read's buffer (from std::malloc) becomes the group's, which the part then
+        // takes over.
+        group->SetMallocData(coordinates.ReleaseData(), m_numNodes);
         int* nodeIds = new int[n];
         qplatform::adviseHugePages(nodeIds, n * sizeof(int));
         std::copy(ids.begin(), ids.end(), nodeIds);
@@ -263,8 +263,18 @@ bool VdmReader::getElements(QelRGeometry& geometry, bool numberFaceNodes)
         return false;
     std::unique_ptr<QelRElementGroup> group(new QelRElementGroup);
     group->nodeGroupIndex = geometry.GetNumNodeGroups() - 1; // the nodes read just before
-    if (!group->Allocate(m_numElements, static_cast<int>(nodes.size()), 0, true, true))
+    if (!group->Allocate(m_numElements, 0, 0, true, true))
         return false;
+    // The connectivity from std::malloc, for the part to take over; the list read is freed
+    // at once.
+    if (!nodes.empty()) {
+        int* connectivity = static_cast<int*>(std::malloc(nodes.size() * sizeof(int)));
+        if (!connectivity)
+            return false;
+        std::copy(nodes.begin(), nodes.end(), connectivity);
+        group->SetMallocConnectivity(connectivity, static_cast<int>(nodes.size()));
+        std::vector<int>().swap(nodes);
+    }
 
     if (m_numPolyhedra > 0) {
         gzn::Timer polyTimer;
@@ -288,8 +298,6 @@ bool VdmReader::getElements(QelRGeometry& geometry, bool numberFaceNodes)
                             GZN_CODE_LOCATION);
     }
 
-    if (!nodes.empty())
-        std::copy(nodes.begin(), nodes.end(), group->GetConnectivity());
     for (std::size_t e = 0; e < count; ++e) {
         group->SetElementStart(static_cast<int>(e), offsets[e]);
         group->SetElementId(static_cast<int>(e), ids[e]);
