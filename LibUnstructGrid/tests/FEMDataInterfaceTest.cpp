@@ -1339,10 +1339,11 @@ namespace {
 // reader's, optionally behind a first node that no element uses; a vector and a scalar on the
 // nodes, a scalar on the elements, a tensor on the element nodes. Its buffers come from new[]
 // or, when asked, from std::malloc, which the interface takes over instead of copying. The
-// hexahedra make one part, or one part each, listed in element order or against it.
+// hexahedra make one part (unlisted, or listed as holding both), or one part each, listed in
+// element order or against it.
 class HexReader : public WqFEMReader {
 public:
-    enum Parts { ONE_PART, PARTS_IN_ORDER, PARTS_REVERSED };
+    enum Parts { ONE_PART, PARTS_IN_ORDER, PARTS_REVERSED, ONE_LISTED_PART };
     HexReader(bool mallocBuffers, bool unusedNode, Parts parts = ONE_PART)
         : m_malloc(mallocBuffers), m_unused(unusedNode ? 1 : 0), m_parts(parts)
     {
@@ -1369,7 +1370,9 @@ public:
         QelRElementGroupInfo* hexes = new QelRElementGroupInfo;
         hexes->id = 1;
         hexes->name = L"Hexes";
-        if (m_parts != ONE_PART) {
+        if (m_parts == ONE_LISTED_PART) {
+            hexes->AddPart(7, L"A");
+        } else if (m_parts != ONE_PART) {
             hexes->AddPart(m_parts == PARTS_IN_ORDER ? 7 : 8, L"A");
             hexes->AddPart(m_parts == PARTS_IN_ORDER ? 8 : 7, L"B");
         }
@@ -1427,7 +1430,9 @@ public:
         group->elementType = 9;
         group->nodeGroupIndex = 0;
         group->SetElementStart(1, 8);
-        if (m_parts != ONE_PART)
+        if (m_parts == ONE_LISTED_PART)
+            group->partIds = {7, 7};
+        else if (m_parts != ONE_PART)
             group->partIds = {7, 8};
         if (m_malloc)
             group->SetMallocConnectivity(connectivity, 16);
@@ -1478,9 +1483,9 @@ private:
 };
 
 // Everything the interface makes of a HexReader's model, as plain numbers.
-std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode)
+std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode, HexReader::Parts parts = HexReader::ONE_PART)
 {
-    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, unusedNode), 1099);
+    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, unusedNode, parts), 1099);
     WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
     metaData->AddRef();
     WqStringArray files;
@@ -1601,6 +1606,9 @@ TEST(FEMDataInterfaceBuffers, BuffersFromTheCAllocatorAreTakenOverWithTheSameOut
         // 12 nodes of 4 numbers, 16 node indices, 2 starts, 12 vectors, 12 + 2 scalars
         ASSERT_EQ(copied.size(), 12u * 4 + 16 + 2 + 12 * 3 + 12 + 2);
         EXPECT_EQ(HexOutcome(true, unusedNode), copied);
+        // one listed part that holds every element converts as the unlisted group
+        EXPECT_EQ(HexOutcome(false, unusedNode, HexReader::ONE_LISTED_PART), copied);
+        EXPECT_EQ(HexOutcome(true, unusedNode, HexReader::ONE_LISTED_PART), copied);
         // the first node used is the reader's node 11 (12 behind the unused one), and its
         // values follow it; the elements keep their reader order
         const double first = unusedNode ? 12.0 : 11.0;
