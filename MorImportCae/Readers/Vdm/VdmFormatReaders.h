@@ -90,6 +90,7 @@ protected:
     // geometry steps.
     bool useFirstIndexAsStep() const override { return true; }
     bool remeshStepsRestart() const override { return false; }
+    bool connectivityReadWhole() const override { return true; }
 };
 
 class HyperWorksReader : public VdmFormatReader

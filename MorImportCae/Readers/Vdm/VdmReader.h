@@ -146,9 +146,16 @@ protected:
     virtual bool getElementNodeCounts(std::vector<int>& counts);
     virtual bool getElementIds(std::vector<int>& ids);
     virtual bool getElementConnectivity(std::vector<int>& nodes, std::vector<int>& offsets);
+    // Whether the connectivity of a mesh without polyhedra may be read as the library's
+    // dataset straight into the buffer the geometry keeps (a reader that answers
+    // getElementConnectivity itself says no).
+    virtual bool connectivityReadWhole() const { return false; }
     virtual bool getElementNodeOffsets(std::vector<int>& offsets);
     // The elements of the current mesh; polyhedron face nodes numbered locally when asked.
     bool getElements(QelRGeometry& geometry, bool numberFaceNodes);
+    // The ELEM.NODE.EL dataset numbered from 0 in its buffer (std::malloc; null and false
+    // when it does not read or fit the mesh) with the element offsets.
+    bool readConnectivityWhole(int** nodes, std::size_t& length, std::vector<int>& offsets);
     bool buildPolyhedronFaces(std::vector<unsigned char>& facesPerPolyhedron, std::vector<unsigned char>& nodesPerFace,
                               std::vector<int>& faceNodes);
     // The part id of every element, -1 for the elements the filter leaves out.

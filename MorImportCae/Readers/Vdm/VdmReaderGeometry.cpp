@@ -20,6 +20,12 @@
 
 namespace {
 
+// Frees a buffer of the library's dataset values (std::malloc).
+struct FreeInts
+{
+    void operator()(int* p) const { std::free(p); }
+};
+
 bool IsPolyhedral(int shape)
 {
     return shape == 8 || shape == 9;
@@ -256,15 +262,30 @@ bool VdmReader::getElements(QelRGeometry& geometry, bool numberFaceNodes)
     if (debug)
         m_logger->debug("VdmReader::GetElements() called...", GZN_CODE_LOCATION);
     std::vector<int> nodes, offsets, ids;
-    if (!getElementConnectivity(nodes, offsets) || !getElementIds(ids))
-        return false;
     const std::size_t count = static_cast<std::size_t>(m_numElements);
-    if (offsets.size() != count + 1 || ids.size() != count || nodes.size() != static_cast<std::size_t>(offsets.back()))
+    // The connectivity read whole: the library's buffer (from std::malloc) numbered from 0
+    // in place, for the part to take over.
+    std::unique_ptr<int, FreeInts> whole;
+    std::size_t wholeCount = 0;
+    if (m_numPolyhedra == 0 && connectivityReadWhole()) {
+        int* read = nullptr;
+        if (!readConnectivityWhole(&read, wholeCount, offsets))
+            return false;
+        whole.reset(read);
+    } else if (!getElementConnectivity(nodes, offsets)) {
+        return false;
+    }
+    if (!getElementIds(ids))
+        return false;
+    const std::size_t listed = whole ? wholeCount : nodes.size();
+    if (offsets.size() != count + 1 || ids.size() != count || listed != static_cast<std::size_t>(offsets.back()))
         return false;
     std::unique_ptr<QelRElementGroup> group(new QelRElementGroup);
     group->nodeGroupIndex = geometry.GetNumNodeGroups() - 1; // the nodes read just before
     if (!group->Allocate(m_numElements, 0, 0, true, true))
         return false;
+    if (whole)
+        group->SetMallocConnectivity(whole.release(), static_cast<int>(wholeCount));
     // The connectivity from std::malloc, for the part to take over; the list read is freed
     // at once.
     if (!nodes.empty()) {
@@ -391,6 +412,31 @@ bool VdmReader::getElementConnectivity(std::vector<int>& nodes, std::vector<int>
     return true;
 }
 
+bool VdmReader::readConnectivityWhole(int** nodes, std::size_t& length, std::vector<int>& offsets)
+{
+    *nodes = nullptr;
+    length = 0;
+    offsets.assign(1, 0);
+    if (m_numElements == 0)
+        return true;
+    const VdmDataset dataset = m_vdmAccess.dataset("ELEM.NODE.EL");
+    int* read = nullptr;
+    if (!dataset.read(&read))
+        return false;
+    std::unique_ptr<int, FreeInts> owned(read);
+    if (!getElementNodeOffsets(offsets) || offsets.size() != static_cast<std::size_t>(m_numElements) + 1 ||
+        dataset.length() != offsets.back())
+        return false;
+    const std::size_t n = static_cast<std::size_t>(offsets.back());
+    // Node numbers from 1 become indices, each naming a node of this mesh.
+    for (std::size_t k = 0; k < n; ++k)
+        if (--read[k] < 0 || read[k] >= m_numNodes)
+            return false;
+    *nodes = owned.release();
+    length = n;
+    return true;
+}
+
 bool VdmReader::getElementNodeCounts(std::vector<int>& counts)
 {
     counts.clear();
@@ -441,9 +487,13 @@ bool VdmReader::getElementIds(std::vector<int>& ids)
 bool VdmReader::getElementTypes(int* types)
 {
     const std::size_t count = static_cast<std::size_t>(m_numElements);
-    std::vector<int> order;
-    if (!m_vdmAccess.dataset("ELEM.MIJK.E").read(order) || order.size() != 3 * count ||
-        m_elementShapes.size() != count)
+    const VdmDataset dataset = m_vdmAccess.dataset("ELEM.MIJK.E");
+    int* read = nullptr;
+    if (!dataset.read(&read))
+        return false;
+    const std::unique_ptr<int, FreeInts> owned(read);
+    const int* order = read;
+    if (dataset.length() != static_cast<std::int64_t>(3 * count) || m_elementShapes.size() != count)
         return false;
     int unsupported = 0;
     for (std::size_t e = 0; e < count; ++e) {
