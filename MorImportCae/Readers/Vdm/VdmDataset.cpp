@@ -1,5 +1,6 @@
 #include "MorImportCae/Readers/Vdm/VdmDataset.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -293,27 +294,23 @@ void* VdmDataset::readValues() const
     const int at = index();
     if (at < 0)
         return nullptr;
-    void* raw = MallocValues(n, width);
+    // Floats are read into the back half of the buffer of the doubles they become.
+    const bool floats = datatype == SYS_FLOAT;
+    void* raw = MallocValues(n, floats ? sizeof(double) : width);
     if (!raw)
         return nullptr;
+    unsigned char* base = static_cast<unsigned char*>(raw);
     vdm_DataFun* df = m_access->dataFun();
     vdm_DataFunError(df);
-    vdm_DataFunReadDataset(df, at, raw);
+    vdm_DataFunReadDataset(df, at, floats ? base + 4 * n : raw);
     // A read that failed gives no values (they would be whatever the buffer held).
     if (VdmAccess::kitErrorPending(nullptr) | (vdm_DataFunError(df) != 0)) {
         std::free(raw);
         return nullptr;
     }
-    if (datatype != SYS_FLOAT)
-        return raw;
-    double* values = static_cast<double*>(MallocValues(n, sizeof(double)));
-    if (values) {
-        const float* floats = static_cast<const float*>(raw);
-        for (std::int64_t i = 0; i < n; ++i)
-            values[i] = floats[i];
-    }
-    std::free(raw);
-    return values;
+    if (floats)
+        widenFloatsInPlace(base, n, 0, n);
+    return raw;
 }
 
 void VdmDataset::logReadError() const
@@ -412,6 +409,24 @@ bool VdmDataset::read(WqVectorArray& values) const
     }
     std::memcpy(static_cast<void*>(values.GetData()), flat.GetData(), static_cast<std::size_t>(count) * sizeof(WqVector));
     return true;
+}
+
+// Float j lies at byte 4 * total + 4j, double j at 8j: writing doubles from the front never
+// reaches a float not yet read (double j ends at 8j + 8, float j + 1 begins at
+// 4 * total + 4j + 4, which is no lower while j < total). Through a small block, so that the
+// conversion works on distinct arrays.
+void VdmDataset::widenFloatsInPlace(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n)
+{
+    constexpr std::int64_t kBlock = 1024;
+    float in[kBlock];
+    double out[kBlock];
+    for (std::int64_t at = from; at < from + n; at += kBlock) {
+        const std::int64_t m = std::min(kBlock, from + n - at);
+        std::memcpy(in, base + 4 * total + 4 * at, static_cast<std::size_t>(m) * sizeof(float));
+        for (std::int64_t k = 0; k < m; ++k)
+            out[k] = in[k];
+        std::memcpy(base + 8 * at, out, static_cast<std::size_t>(m) * sizeof(double));
+    }
 }
 
 int VdmDataset::locationFromSuffix(const std::string& name)
