@@ -324,16 +324,18 @@ bool ReservePages(vis_Connect* c, int pages)
 }
 
 // Appends element `index` (= numelem + 1) with `count` nodes to its page. The page table
-// holds its page.
-bool AppendToPage(vis_Connect* c, int index, int count)
+// holds its page. `run`: the element's type has a fixed node count, which the elements
+// reserved after it likely share.
+bool AppendToPage(vis_Connect* c, int index, int count, bool run = false)
 {
     const int p = (index - 1) >> kPageShift;
     if (((index - 1) & kPageMask) == 0) {
-        // A new page is sized for the elements reserved beyond this one at its node count:
-        // a run of one element type fills it without growing it a step at a time.
+        // A new page is sized for the elements reserved beyond this one at its node count
+        // (not for polygons and polyhedra, whose counts vary): a run of one element type
+        // fills it without growing it a step at a time.
         const std::int64_t reserved = static_cast<std::int64_t>(c->elemcap) - index + 1;
         const std::int64_t room = reserved < kPageMask + 1 ? reserved : kPageMask + 1;
-        const std::int64_t sized = room > 1 ? room * count : count;
+        const std::int64_t sized = run && room > 1 ? room * count : count;
         const int capacity = sized <= INT_MAX ? static_cast<int>(sized) : count;
         int* page = nullptr;
         if (capacity > 0 && !NewZeroed(&page, capacity)) {
@@ -1273,7 +1275,7 @@ void vis_ConnectSetTopology(vis_Connect* c, int index, int shape, int maxi, int 
         c->numelem = e;
         SetElemClass(c, e, -1);
     }
-    if (!AppendToPage(c, index, count))
+    if (!AppendToPage(c, index, count, !poly))
         return;
     StoreTopology(c, index, shape, maxi, maxj, maxk, count);
     c->numelem = index;

@@ -295,6 +295,45 @@ TEST_F(KitConnectTest, PagesHold65536Elements)
     EXPECT_EQ(most, 8);
 }
 
+TEST_F(KitConnectTest, ReservedElementsSizeTheirPageOnce)
+{
+    make();
+    vis_ConnectReserveElems(c, 100);
+    int nodes[8];
+    // hexahedra 1..60, tetrahedra 61..99, a hexahedron 100 whose nodes are never set
+    for (int e = 1; e <= 99; ++e) {
+        const bool hex = e <= 60;
+        vis_ConnectSetTopology(c, e, hex ? VIS_SHAPE_HEX : VIS_SHAPE_TET, 0, 0, 0);
+        if (e == 1) {
+            ASSERT_EQ(c->npages, 1);
+            EXPECT_EQ(c->pagecap[0], 100 * 8); // made for the reserved elements at once
+        }
+        for (int k = 0; k < 8; ++k)
+            nodes[k] = e + k;
+        vis_ConnectSetElemNode(c, e, nodes);
+    }
+    vis_ConnectSetTopology(c, 100, VIS_SHAPE_HEX, 0, 0, 0);
+    expectNoReport();
+    EXPECT_EQ(c->pagecap[0], 100 * 8);
+    EXPECT_EQ(ElemNodes(c, 1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ElemNodes(c, 60), (std::vector<int>{60, 61, 62, 63, 64, 65, 66, 67}));
+    EXPECT_EQ(ElemNodes(c, 61), (std::vector<int>{61, 62, 63, 64}));
+    EXPECT_EQ(ElemNodes(c, 99), (std::vector<int>{99, 100, 101, 102}));
+    EXPECT_EQ(ElemNodes(c, 100), std::vector<int>(8, 0));
+    std::int64_t length = 0;
+    vis_ConnectLngElemNode(c, &length);
+    EXPECT_EQ(length, 60 * 8 + 39 * 4 + 8);
+
+    // A polygon's page is not sized by its first element: polygons vary.
+    vis_ConnectEnd(c);
+    make();
+    vis_ConnectReserveElems(c, 100);
+    vis_ConnectSetTopology(c, 1, VIS_SHAPE_POLYGON, 5, 0, 0);
+    expectNoReport();
+    ASSERT_EQ(c->npages, 1);
+    EXPECT_EQ(c->pagecap[0], 5);
+}
+
 TEST_F(KitConnectTest, RedefinitionNeedsTheParameter)
 {
     make();
