@@ -892,22 +892,30 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
             const int elementCount = group->GetNumElements();
             bool listed = groupInfo && !groupInfo->parts.empty();
             std::vector<std::vector<int>> partElements;
+            const int limit = std::min(elementCount, static_cast<int>(group->partIds.size()));
+            if (listed && groupInfo->parts.size() == 1) {
+                // One part of every element: the group as it stands, whose buffers the part
+                // can then take over.
+                const int only = groupInfo->parts[0].id;
+                int members = 0;
+                for (int i = 0; i < limit; ++i)
+                    members += group->partIds[static_cast<size_t>(i)] == only ? 1 : 0;
+                if (members == elementCount) {
+                    listed = false;
+                } else {
+                    partElements.resize(1);
+                    partElements[0].reserve(static_cast<size_t>(members));
+                }
+            }
             if (listed) {
                 partElements.resize(groupInfo->parts.size());
                 std::unordered_map<int, int> position;
                 for (size_t k = 0; k < groupInfo->parts.size(); ++k)
                     position.emplace(groupInfo->parts[k].id, static_cast<int>(k));
-                const int limit = std::min(elementCount, static_cast<int>(group->partIds.size()));
                 for (int i = 0; i < limit; ++i) {
                     auto it = position.find(group->partIds[static_cast<size_t>(i)]);
                     if (it != position.end())
                         partElements[static_cast<size_t>(it->second)].push_back(i);
-                }
-                // One part of every element (in order, as gathered): the group as it stands,
-                // whose buffers the part can then take over.
-                if (partElements.size() == 1 && partElements[0].size() == static_cast<size_t>(elementCount)) {
-                    listed = false;
-                    std::vector<std::vector<int>>().swap(partElements);
                 }
             }
             const int partCount = listed ? static_cast<int>(partElements.size()) : 1;
