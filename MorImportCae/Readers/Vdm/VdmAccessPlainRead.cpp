@@ -72,28 +72,16 @@ void FillDoubles(unsigned char* base, std::int64_t at, std::int64_t n, double va
         std::memcpy(base + 8 * (at + k), &value, sizeof value);
 }
 
-// Widens the floats of entity values [from, from + n) in place: float j lies at byte
-// 4 * total + 4 * j of the buffer, double j at byte 8 * j. Writing doubles from the front
-// never reaches a float not yet read (double j ends at 8j + 8, float j + 1 begins at
-// 4 * total + 4j + 4, which is no lower while j < total). Through a small block, so
-// that the conversion works on distinct arrays. An undefined run gets the value given.
+// Widens the floats of entity values [from, from + n) in place (float j at byte
+// 4 * total + 4 * j of the buffer, double j at byte 8 * j); an undefined run gets the value
+// given instead.
 void Widen(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n, bool undefined,
            double undefinedValue = 0)
 {
-    constexpr std::int64_t kBlock = 1024;
-    float in[kBlock];
-    double out[kBlock];
-    for (std::int64_t at = from; at < from + n; at += kBlock) {
-        const std::int64_t m = std::min(kBlock, from + n - at);
-        if (undefined) {
-            FillDoubles(base, at, m, undefinedValue);
-            continue;
-        }
-        std::memcpy(in, base + 4 * total + 4 * at, static_cast<std::size_t>(m) * sizeof(float));
-        for (std::int64_t k = 0; k < m; ++k)
-            out[k] = in[k];
-        std::memcpy(base + 8 * at, out, static_cast<std::size_t>(m) * sizeof(double));
-    }
+    if (undefined)
+        FillDoubles(base, from, n, undefinedValue);
+    else
+        VdmDataset::widenFloatsInPlace(base, total, from, n);
 }
 
 // Floats kept as floats: a signalling NaN becomes quiet, as widening it to a double and

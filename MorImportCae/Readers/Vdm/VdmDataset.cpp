@@ -351,6 +351,22 @@ void* VdmDataset::readStored() const
     return raw;
 }
 
+// Floats read into the back half of a buffer of `total` doubles (at byte 4 * total) widened
+// in place: values from..from+n, in blocks so that no double overwrites a float not yet read.
+void VdmDataset::widenFloatsInPlace(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n)
+{
+    constexpr std::int64_t kBlock = 1024;
+    float in[kBlock];
+    double out[kBlock];
+    for (std::int64_t at = from; at < from + n; at += kBlock) {
+        const std::int64_t m = std::min(kBlock, from + n - at);
+        std::memcpy(in, base + 4 * total + 4 * at, static_cast<std::size_t>(m) * sizeof(float));
+        for (std::int64_t k = 0; k < m; ++k)
+            out[k] = in[k];
+        std::memcpy(base + 8 * at, out, static_cast<std::size_t>(m) * sizeof(double));
+    }
+}
+
 void VdmDataset::logReadError() const
 {
     m_logger->error(gzn::String("Error reading dataset Name=%1").arg(name().c_str()), GZN_CODE_LOCATION);

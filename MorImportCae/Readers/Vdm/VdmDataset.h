@@ -78,6 +78,9 @@ public:
     // 1 ".N", 2 ".E", 3 ".EL", -99 otherwise; the suffix is the text from the last '.' before
     // the first ':' (or the end).
     static int locationFromSuffix(const std::string& name);
+    // Widens in place the floats [from, from + n) of a buffer whose `total` floats lie from
+    // byte 4 * total on into the doubles [from, from + n) from its start (from + n <= total).
+    static void widenFloatsInPlace(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n);
     // The n-th ":" index of base:i1:i2:...; 0 when the name has fewer, -1 without any ':'.
     static int nameIndex(const std::string& name, int n);
     // 0 displacement, 1 reaction and force, 2 acceleration, velocity and kinetic energy,

@@ -440,6 +440,10 @@ int ReadElements(Geo& g, const char* keyword, const Keyword& k, bool ghost)
         return failed;
     }
     const int first = g.lib->numElems;
+    // Room for the section's elements at once, and an eighth more of what came before, so
+    // that many small sections do not resize the tables each time.
+    const std::int64_t room = static_cast<std::int64_t>(first) + ne + first / 8;
+    vis_ConnectReserveElems(g.connect, room < INT_MAX ? static_cast<int>(room) : INT_MAX);
     // Binary node lists are read a chunk of elements at a time; a text file's in one go, as
     // its lines may hold the numbers of several elements.
     const int chunk = g.binary && ne > kChunk ? kChunk : (ne > 0 ? ne : 1);
