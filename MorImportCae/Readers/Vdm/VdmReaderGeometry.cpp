@@ -36,12 +36,13 @@ bool ReadElementNodes(VdmAccess& access, int numNodes, int** nodes, std::int64_t
     if (!dataset.read(&list))
         return false;
     const std::int64_t n = dataset.length();
+    // Checked before it is counted from 0: the most negative number has no predecessor.
     for (std::int64_t i = 0; i < n; ++i) {
-        const int node = --list[i];
-        if (node < 0 || node >= numNodes) {
+        if (list[i] < 1 || list[i] > numNodes) {
             std::free(list);
             return false;
         }
+        --list[i];
     }
     *nodes = list;
     *length = n;

@@ -633,6 +633,7 @@ TEST_F(VdmReaderTest, CountsThatDoNotFitTheDatasetsFail)
         {"fewer nodes than coordinates", 5, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 5}, {7, 8}, 18},
         {"a node number beyond the nodes", 6, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 60}, {7, 8}, 18},
         {"a node number 0", 6, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, 0}, {7, 8}, 18},
+        {"the most negative node number", 6, 2, quads, sizes, {1, 2, 3, 4, 3, 4, 5, INT_MIN}, {7, 8}, 18},
         {"sizes that do not add up to the lists", 6, 2, quads, {4, 5}, lists, {7, 8}, 18},
         {"a negative size", 6, 2, quads, {12, -4}, lists, {7, 8}, 18},
         {"shapes short of the elements", 6, 2, {VIS_SHAPE_QUAD}, sizes, lists, {7, 8}, 18},
