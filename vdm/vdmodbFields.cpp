@@ -46,7 +46,14 @@ struct Source
     const double* d = nullptr;
     const double* dc = nullptr;
     std::vector<double> own, ownConjugates; // values turned into the global system
+    // A turned copy holds whole values: 3 components for a vector, 6 (11, 22, 33, 12, 13, 23)
+    // for a tensor, whatever the block's width; 0 and -1 while the block's own width and tensor
+    // class hold.
+    int turnedWidth = 0;
+    int turnedClass = -1;
     bool present() const { return f || d; }
+    int Width(const odb_FieldBulkData& block) const { return turnedWidth > 0 ? turnedWidth : block.width(); }
+    int TensorClass(int blockClass) const { return turnedClass >= 0 ? turnedClass : blockClass; }
 };
 
 Source Arrays(const odb_FieldBulkData& block, int complexMode, bool rotations, bool conjugateRead = true)
@@ -251,9 +258,11 @@ bool AllUndefined(const Source& s, std::int64_t start, int width)
 // A block's values given in local systems, turned into the global system as the direct route
 // turns them (odbLocalSystem.h): vectors of 2 or 3 components and symmetric tensors of 3
 // (XX, YY, XY), 4 (XX, YY, ZZ, XY) or 6 (XX, YY, ZZ, XY, XZ, YZ), the engineering shears of
-// the strains "E", "LE" and "PE" halved before and doubled after. The turned copy, in the
-// block's own width and order, replaces the source arrays. Values every component of which
-// is undefined stay as they are; so does a block of any other kind or without local systems.
+// the strains "E", "LE" and "PE" halved before and doubled after. A system that is not turned
+// about z gives a planar value parts out of its plane, so the turned copy holds whole values
+// (3 vector components; the 6 tensor components XX, YY, ZZ, XY, XZ, YZ) and replaces the
+// source arrays. Values every component of which is undefined stay undefined; a block of any
+// other kind or without local systems stays as it is.
 void TurnToGlobal(const odb_FieldBulkData& block, const char* name, Source& s)
 {
     const int type = block.type();
@@ -276,32 +285,36 @@ void TurnToGlobal(const odb_FieldBulkData& block, const char* name, Source& s)
     static const int kSurface[6] = {0, 1, -1, 2, -1, -1}, kPlanar[6] = {0, 1, 2, 3, -1, -1},
                      kFull[6] = {0, 1, 2, 3, 4, 5};
     const int* at = width == 3 ? kSurface : width == 4 ? kPlanar : kFull;
+    const int whole = vector ? 3 : 6;
     auto turn = [&](const float* f, const double* d, std::vector<double>& out) {
-        out.resize(static_cast<std::size_t>(n * width));
-        for (std::int64_t k = 0; k < n * width; ++k)
-            out[static_cast<std::size_t>(k)] = d ? d[k] : static_cast<double>(f[k]);
+        out.assign(static_cast<std::size_t>(n * whole), 0.0);
         for (std::int64_t v = 0; v < n; ++v) {
-            double* c = out.data() + v * width;
+            double* c = out.data() + v * whole;
             bool undefined = true;
             for (int i = 0; i < width && undefined; ++i)
                 undefined = d ? d[v * width + i] == -1.7976931348623157e308 : f[v * width + i] == -3.4028235e38f;
-            if (undefined)
+            if (undefined) {
+                std::fill(c, c + whole, d ? -1.7976931348623157e308 : static_cast<double>(-3.4028235e38f));
                 continue;
+            }
+            double given[6] = {0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < width; ++i)
+                given[i] = d ? d[v * width + i] : static_cast<double>(f[v * width + i]);
             double q[4] = {0, 0, 0, 0};
             for (int i = 0; i < ow; ++i)
                 q[i] = qd ? qd[v * ow + i] : static_cast<double>(qf[v * ow + i]);
             double r[3][3];
             odb_localSystemMatrix(q, ow, r);
             if (vector) {
-                double x[3] = {c[0], c[1], width == 3 ? c[2] : 0.0};
+                double x[3] = {given[0], given[1], width == 3 ? given[2] : 0.0};
                 odb_localVectorToGlobal(r, x);
-                for (int i = 0; i < width; ++i)
+                for (int i = 0; i < 3; ++i)
                     c[i] = x[i];
                 continue;
             }
             double g[6];
             for (int i = 0; i < 6; ++i)
-                g[i] = at[i] >= 0 ? c[at[i]] : 0.0;
+                g[i] = at[i] >= 0 ? given[at[i]] : 0.0;
             const double shear = engineering ? 0.5 : 1.0;
             double t[3][3] = {{g[0], shear * g[3], shear * g[4]},
                               {shear * g[3], g[1], shear * g[5]},
@@ -309,8 +322,7 @@ void TurnToGlobal(const odb_FieldBulkData& block, const char* name, Source& s)
             odb_localTensorToGlobal(r, t);
             const double turned[6] = {t[0][0], t[1][1], t[2][2], t[0][1] / shear, t[0][2] / shear, t[1][2] / shear};
             for (int i = 0; i < 6; ++i)
-                if (at[i] >= 0)
-                    c[at[i]] = turned[i];
+                c[i] = turned[i];
         }
     };
     turn(s.f, s.d, s.own);
@@ -320,6 +332,8 @@ void TurnToGlobal(const odb_FieldBulkData& block, const char* name, Source& s)
     s.f = nullptr;
     s.dc = s.fc || s.dc ? s.ownConjugates.data() : nullptr;
     s.fc = nullptr;
+    s.turnedWidth = whole;
+    s.turnedClass = vector ? 3 : 0;
 }
 
 // The source arrays of a value read, turned into the global system when the read turns them
@@ -450,11 +464,11 @@ void ElementBlocks(Read& r, const odb_FieldOutput& field, const char* name, int 
             signedKind = sectionKind;
         else if (beam)
             signedKind = -sectionKind;
-        const int tensorClass = TensorClassOf(block.type());
         const Source s = rotations ? Arrays(block, r.complexMode, true) : Values(r, block, name, sectionKind);
         if (!s.present())
             continue;
-        const int width = rotations ? block.orientationWidth() : block.width();
+        const int tensorClass = s.TensorClass(TensorClassOf(block.type()));
+        const int width = rotations ? block.orientationWidth() : s.Width(block);
         const int part = vdm_odb_PartNumber(st, block.instance().name().cStr());
         const bool assemblyLevel = block.instance().name().cStr()[0] == '\0';
         const int reals = r.reals;
@@ -665,7 +679,7 @@ void ReadNodes(Read& r, const odb_FieldOutputRepository& outputs)
                 const int* labels = block.nodeLabels();
                 if (!s.present() || !labels)
                     continue;
-                const int width = block.width();
+                const int width = s.Width(block);
                 const int part = vdm_odb_PartNumber(st, block.instance().name().cStr());
                 for (int v = 0; v < block.length(); ++v) {
                     const int node = vdm_odb_NodeIndex(st, part, labels[v]);
@@ -828,7 +842,7 @@ void ReadFaces(Read& r, const odb_FieldOutputRepository& outputs)
             const odb_Enum::odb_ElementFaceEnum* faces = block.faces();
             if (!s.present() || !labels || !faces)
                 continue;
-            const int width = block.width();
+            const int width = s.Width(block);
             const int part = vdm_odb_PartNumber(st, block.instance().name().cStr());
             for (int v = 0; v < block.length(); ++v) {
                 const int e = KitElem(st, part, labels[v]);
@@ -879,7 +893,7 @@ void ReadStatus(Read& r, const odb_FieldOutputRepository& outputs)
                 const int* labels = block.elementLabels();
                 if (!s.present() || !labels)
                     continue;
-                const int width = block.width();
+                const int width = s.Width(block);
                 const int length = block.length();
                 const std::int64_t values = static_cast<std::int64_t>(length) * width;
                 if (deleted) {

@@ -5641,6 +5641,111 @@ data 80 70 60 50 40 30 20 10
     ExpectOdbValues(OdbNumbers(b["Temperature|Scalar"]), temperatures, "bridge TEMP\n" + both);
 }
 
+// Values in a local system turned 90 degrees about x (the quaternion (1, 0, 0, 1), normalised):
+// local x is global x, local y is global z, local z is global -y, so the global components
+// read X = x', Y = -z', Z = y'. By hand:
+// - a tensor T' (11, 22, 33, 12, 13, 23) = (1, 2, 3, 4, 5, 6) gives XX = T'11 = 1,
+//   YY = T'33 = 3, ZZ = T'22 = 2, XY = -T'13 = -5, YZ = -T'32 = -6, XZ = T'12 = 4;
+// - a planar tensor (11, 22, 33, 12) = (1, 2, 3, 4) has T'13 = T'23 = 0: (1, 3, 2, 0, 0, 4);
+// - a surface tensor (11, 22, 12) = (1, 2, 4) has T'33 = 0 too: (1, 0, 2, 0, 0, 4) (for a
+//   strain the engineering shear 4 is halved before and doubled after: the same);
+// - a two-component vector (1, 2) is (1, 2, 0) locally: (1, 0, 2); a vector (1, 2, 3) is (1, -3, 2).
+// The output's order is XX, YY, ZZ, XY, YZ, XZ. The shell of cases b and c lies in the xz plane,
+// so that its own element system is this turn: its values are turned as the bridge reads them.
+// a: tensors other than stress and strain (a strain rate, an output the bridge knows by no
+//    name, whose components it writes one by one) in systems unlike the elements' own: the
+//    bridge leaves their systems to the reader, which turns them as a stress.
+// b: section moments: the direct route turns them as any vector; the bridge keeps them in the
+//    section's system, in the shell resultant slots 4 to 6 (the layout of section results).
+// c: planar and surface tensors and two-component vectors gain their out-of-plane parts.
+TEST_F(OdbRoute, LocalSystemsTurnedOutOfThePlaneGiveWholeGlobalValues)
+{
+    const std::string brick = "instance \"P\"\nnodes 8\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n5 0 0 1\n6 1 0 1\n"
+                              "7 1 1 1\n8 0 1 1\nelements 1 type=C3D8 geometry=16 nodes=8\n1 1 2 3 4 5 6 7 8\n";
+    const std::string shell = "instance \"P\"\nnodes 4\n1 0 0 0\n2 1 0 0\n3 1 0 1\n4 0 0 1\n"
+                              "elements 1 type=S4R geometry=11 nodes=4\n1 1 2 3 4\n";
+    auto field = [](const std::string& name, const std::string& type, const std::string& description,
+                    const std::string& components, const std::string& position, int width,
+                    const std::string& data) {
+        const bool nodal = position == "NODAL";
+        return "field \"" + name + "\" type=" + type + " description=\"" + description + "\" components=\"" +
+               components + "\"\nlocation position=" + position + "\nblock position=" + position +
+               " instance=\"P\" values=1 width=" + std::to_string(width) + (nodal ? "" : " elements=1") +
+               " orientation-width=4\n" + (nodal ? "node-labels 1" : "element-labels 1") + "\ndata " + data +
+               "\norientations 1 0 0 1\n";
+    };
+    struct Check
+    {
+        bool bridge;
+        std::string result;
+        std::vector<std::vector<double>> want;
+    };
+    struct Case
+    {
+        std::string name;
+        std::string fixture;
+        std::vector<Check> checks;
+    };
+    const std::vector<double> full = {1, 3, 2, -5, -6, 4};
+    const std::vector<Case> cases = {
+        {"a",
+         brick + "step \"Step-1\" procedure=\"*STATIC\"\nframe description=\"Increment 1\" value=1 increment=1\n" +
+             field("ER", "TENSOR_3D_FULL", "Strain rate", "ER11,ER22,ER33,ER12,ER13,ER23", "CENTROID", 6,
+                   "1 2 3 4 5 6") +
+             field("MYT", "TENSOR_3D_FULL", "My tensor", "MYT11,MYT22,MYT33,MYT12,MYT13,MYT23", "CENTROID", 6,
+                   "1 2 3 4 5 6"),
+         {{false, "Strain rate (ER)|Tensor", {full}},
+          {true, "Strain Rate|Tensor", {full}},
+          {false, "My tensor (MYT)|Tensor", {full}},
+          {true, "1 MYT|Scalar", {{1}}},
+          {true, "2 MYT|Scalar", {{3}}},
+          {true, "3 MYT|Scalar", {{2}}},
+          {true, "4 MYT|Scalar", {{-5}}},
+          {true, "5 MYT|Scalar", {{-6}}},
+          {true, "6 MYT|Scalar", {{4}}}}},
+        {"b",
+         shell + "step \"Step-1\" procedure=\"*STATIC\"\nframe description=\"Increment 1\" value=1 increment=1\n" +
+             field("SM", "VECTOR", "Section moments", "SM1,SM2,SM3", "CENTROID", 3, "1 2 3"),
+         {{false, "Section moments (SM)|Vector", {{1, -3, 2}}},
+          {true, "1 Stress and Moment Resultant|Scalar", {{0}}},
+          {true, "4 Stress and Moment Resultant|Scalar", {{1}}},
+          {true, "5 Stress and Moment Resultant|Scalar", {{2}}},
+          {true, "6 Stress and Moment Resultant|Scalar", {{3}}}}},
+        {"c",
+         shell + "step \"Step-1\" procedure=\"*STATIC\"\nframe description=\"Increment 1\" value=1 increment=1\n" +
+             field("U", "VECTOR", "Spatial displacement", "U1,U2", "NODAL", 2, "1 2") +
+             field("S", "TENSOR_3D_PLANAR", "Stress components", "S11,S22,S33,S12", "CENTROID", 4, "1 2 3 4") +
+             field("LE", "TENSOR_3D_SURFACE", "Logarithmic strain components", "LE11,LE22,LE12", "CENTROID", 3,
+                   "1 2 4") +
+             field("HFL", "VECTOR", "Heat flux vector", "HFL1,HFL2", "CENTROID", 2, "1 2"),
+         {{false, "Spatial displacement (U)|Displacement", {{1, 0, 2}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+          {true, "Displacement|Vector", {{1, 0, 2}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+          {false, "Stress components (S)|Tensor", {{1, 3, 2, 0, 0, 4}}},
+          {true, "Stress|Tensor", {{1, 3, 2, 0, 0, 4}}},
+          {false, "Logarithmic strain components (LE)|Tensor", {{1, 0, 2, 0, 0, 4}}},
+          {true, "Logarithmic Strain|Tensor", {{1, 0, 2, 0, 0, 4}}},
+          {false, "Heat flux vector (HFL)|Vector", {{1, 0, 2}}},
+          {true, "Heat Flux|Vector", {{1, 0, 2}}}}},
+    };
+    for (const Case& c : cases) {
+        const std::string fixture = "QUENDOR-ODB-FIXTURE 1\n" + c.fixture;
+        writeBytes(path(c.name + "-bridge.odb"), fixture);
+        writeBytes(path(c.name + "-direct.odb"), fixture);
+        const RunResult bridge = runQuendor(m_dir, {c.name + "-bridge.odb", "-vdmodb"});
+        ASSERT_EQ(bridge.exitCode, 0) << c.name << "\n" << bridge.out << bridge.err;
+        const RunResult direct = runQuendor(m_dir, {c.name + "-direct.odb"});
+        ASSERT_EQ(direct.exitCode, 0) << c.name << "\n" << direct.out << direct.err;
+        const std::string bridgeDump = checkQelm(path(c.name + "-bridge.qelm"), {}, true);
+        const std::string directDump = checkQelm(path(c.name + "-direct.qelm"), {}, true);
+        auto b = OdbValuesByResult(bridgeDump);
+        auto d = OdbValuesByResult(directDump);
+        for (const Check& k : c.checks)
+            ExpectOdbValues(OdbNumbers((k.bridge ? b : d)[k.result]), k.want,
+                            c.name + (k.bridge ? " bridge " : " direct ") + k.result + "\n" + bridgeDump +
+                                "\n-----\n" + directDump);
+    }
+}
+
 // A database that the bridge writes from a kit model converts through both routes with the
 // same nodes, elements and values at the same labelled nodes and elements.
 TEST_F(OdbRoute, ADatabaseTheBridgeWroteConvertsThroughBothRoutes)

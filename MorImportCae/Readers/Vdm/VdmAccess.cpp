@@ -917,10 +917,15 @@ bool VdmAccess::readResult(int sectionId, const VdmResultInfo* info, const VdmRe
         return failRead("Error loading state from dataset " + display);
 
     // A result that names the system of each of its entities (its own system-id dataset) is
-    // turned whatever its quantity: its link says that every value lies in that system.
+    // turned whatever its quantity: its link says that every value lies in that system. So is
+    // a tensor whose local systems come as rotation angles (system 2), whatever its name: a
+    // strain rate or any other tensor is as local as a stress.
+    int system = 0;
+    vis_StateGetSystem(m_state, &system);
     if (m_transformToGlobal &&
-        ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E."))) || BeginsWith(name, "D.N") ||
-         BeginsWith(name, "D.I.N") || VdmStateLoader::ownSystemDataset(m_dataFun, m_resultProp) >= 0))
+        ((dataType == 2 && (BeginsWith(name, "S.") || BeginsWith(name, "E.") || system == 2)) ||
+         BeginsWith(name, "D.N") || BeginsWith(name, "D.I.N") ||
+         VdmStateLoader::ownSystemDataset(m_dataFun, m_resultProp) >= 0))
         configureStateForGlobalResults(m_state, entityType, dataType);
 
     vis_Connect* c = connect();
