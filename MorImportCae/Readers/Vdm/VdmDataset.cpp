@@ -292,10 +292,19 @@ bool VdmDataset::isResultDataset(bool acceptCoordinates) const
 
 void* VdmDataset::readValues() const
 {
-    void* raw = readStored();
-    if (!raw || m_dataset->datatype != SYS_FLOAT)
-        return raw;
-    return Widened<float>(raw, length());
+    if (storedWidth() == 0 || m_dataset->datatype != SYS_FLOAT)
+        return readStored();
+    // Floats are read into the back half of the buffer of the doubles they become: one
+    // buffer, not the floats' and a second for the doubles.
+    const std::int64_t n = length();
+    unsigned char* base = static_cast<unsigned char*>(MallocValues(n, sizeof(double)));
+    if (base && !readInto(base + 4 * n)) {
+        std::free(base);
+        return nullptr;
+    }
+    if (base)
+        widenFloatsInPlace(base, n, 0, n);
+    return base;
 }
 
 bool VdmDataset::readFloats(WqFloatArray& values) const
