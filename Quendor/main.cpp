@@ -631,6 +631,8 @@ int runConverter(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything allocates or starts a thread: the heap on huge pages where that is free.
+    qplatform::rerunWithHugePageHeap(argv);
     // Failures are reported by results; anything thrown all the same (memory exhausted, an
     // assertion under the throwing action) ends the run as a failure, never as a crash.
     try

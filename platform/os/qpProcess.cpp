@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <malloc.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -107,15 +108,115 @@ bool AdviceIsFree()
 
 } // namespace
 
+namespace {
+
+// The bracketed word of a setting as the system shows it ("always [madvise] never"), empty
+// when there is none.
+std::string ChosenSetting(const char* setting)
+{
+    const char* open = setting ? std::strchr(setting, '[') : nullptr;
+    const char* close = open ? std::strchr(open, ']') : nullptr;
+    return close ? std::string(open + 1, close) : std::string();
+}
+
+// A small system file's text, empty when it cannot be read.
+std::string SystemText(const char* path)
+{
+    std::string text;
+    if (std::FILE* f = std::fopen(path, "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20))
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Bytes of free memory in blocks of at least hugePageBytes, from /proc/buddyinfo's lines
+// ("Node 0, zone   Normal  c0 c1 ... c10": free blocks of 2^order pages).
+unsigned long long FreeHugePageBytes(const char* buddyinfo, std::size_t pageBytes, std::size_t hugePageBytes)
+{
+    if (!buddyinfo || pageBytes == 0 || hugePageBytes < pageBytes)
+        return 0;
+    unsigned long long total = 0;
+    for (const char* line = buddyinfo; *line;) {
+        const char* end = std::strchr(line, '\n');
+        if (!end)
+            end = line + std::strlen(line);
+        const std::string text(line, end);
+        line = *end ? end + 1 : end;
+        const std::size_t zone = text.find("zone");
+        if (zone == std::string::npos)
+            continue;
+        const char* p = text.c_str() + zone + 4;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;  // the zone's name
+        for (unsigned order = 0; order < 40; ++order) {
+            char* after = nullptr;
+            const unsigned long long count = std::strtoull(p, &after, 10);
+            if (after == p)
+                break;
+            p = after;
+            const unsigned long long blockBytes = static_cast<unsigned long long>(pageBytes) << order;
+            if (blockBytes >= hugePageBytes && count <= (~0ull - total) / blockBytes)
+                total += count * blockBytes;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+bool heapHugePagesWanted(const char* tunables, const char* enabled, const char* defrag,
+                         const char* buddyinfo, std::size_t pageBytes, std::size_t hugePageBytes)
+{
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
+        return false;
+    if (ChosenSetting(enabled) != "madvise")
+        return false;
+    return hugePageAdviceWithoutStalls(defrag) ||
+           FreeHugePageBytes(buddyinfo, pageBytes, hugePageBytes) >= kFreeHugePagesForHeap;
+}
+
+std::string tunablesWithHugePageHeap(const char* tunables)
+{
+    std::string text = tunables ? tunables : "";
+    if (!text.empty())
+        text += ':';
+    return text + "glibc.malloc.hugetlb=1";
+}
+
+void rerunWithHugePageHeap(char** argv)
+{
+    // Secure execution drops tunables (the program would run again and again), and a
+    // debugger would lose the process it holds.
+    if (!argv || !argv[0] || getauxval(AT_SECURE) || isDebuggerPresent())
+        return;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (!heapHugePagesWanted(tunables, SystemText("/sys/kernel/mm/transparent_hugepage/enabled").c_str(),
+                             SystemText("/sys/kernel/mm/transparent_hugepage/defrag").c_str(),
+                             SystemText("/proc/buddyinfo").c_str(), page > 0 ? static_cast<std::size_t>(page) : 0,
+                             HugePageBytes()))
+        return;
+    const std::string value = tunablesWithHugePageHeap(tunables);
+    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
+        return;
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv);
+    // Not run again: the run goes on with the user's environment as it was.
+    if (tunables)
+        ::setenv("GLIBC_TUNABLES", tunables, 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
+}
+
 bool hugePageAdviceWithoutStalls(const char* defragSetting)
 {
-    if (!defragSetting)
-        return false;
-    const char* open = std::strchr(defragSetting, '[');
-    const char* close = open ? std::strchr(open, ']') : nullptr;
-    if (!close)
-        return false;
-    const std::string chosen(open + 1, close);
+    const std::string chosen = ChosenSetting(defragSetting);
     // "defer" and "never" hand an advised block a huge page only when one is free at once;
     // "madvise", "defer+madvise" and "always" make the faulting thread reclaim and compact
     // memory for it, which on a machine whose memory is full of page cache costs seconds

@@ -3,6 +3,7 @@
 // hints to the system about large memory blocks.
 
 #include <cstddef>
+#include <string>
 
 namespace qplatform {
 
@@ -63,5 +64,30 @@ void adviseHugePages(void* block, std::size_t bytes);
 // gives advised blocks huge pages without making the faulting thread compact memory: true
 // for "defer" and "never", false for the others and for text without a bracketed choice.
 bool hugePageAdviceWithoutStalls(const char* defragSetting);
+
+// The whole heap on huge pages. glibc's malloc backs its heaps with transparent huge pages
+// only when the tunable glibc.malloc.hugetlb=1 is in the environment as the process starts;
+// a running process cannot ask for it. Filling memory on small pages costs one page fault
+// per 4 KiB, a large part of a conversion's time on virtual machines; on huge pages one per
+// 2 MiB. So the converter calls this first thing in main, before any thread starts: where
+// the system gives huge pages only to advised memory and that advice cannot stall (see
+// heapHugePagesWanted), it executes the program again with the tunable added and does not
+// return. Otherwise, or when that fails, it returns and the run goes on as it is. Setting
+// glibc.malloc.hugetlb in GLIBC_TUNABLES (0 to keep small pages) leaves the choice to the user.
+void rerunWithHugePageHeap(char** argv);
+
+// Whether the heap is worth running again for, from the texts the system shows:
+// GLIBC_TUNABLES (null when unset), /sys/kernel/mm/transparent_hugepage/enabled and defrag,
+// and /proc/buddyinfo. True only when the tunables do not name glibc.malloc.hugetlb yet,
+// huge pages go to advised memory only ("madvise"; with "always" the heap has them already,
+// with "never" there are none), and advised faults cannot stall: the defragmentation setting
+// never compacts ("defer", "never"), or at least kFreeHugePagesForHeap bytes of free memory
+// lie in blocks of a huge page or more, so faults take free huge pages at once.
+constexpr std::size_t kFreeHugePagesForHeap = std::size_t(1) << 30;
+bool heapHugePagesWanted(const char* tunables, const char* enabled, const char* defrag,
+                         const char* buddyinfo, std::size_t pageBytes, std::size_t hugePageBytes);
+
+// GLIBC_TUNABLES with the heap's huge-page tunable added after the user's own.
+std::string tunablesWithHugePageHeap(const char* tunables);
 
 } // namespace qplatform

@@ -56,4 +56,49 @@ TEST(HugePages, AdviceOnlyWhereItCannotStall)
         EXPECT_EQ(qplatform::hugePageAdviceWithoutStalls(c.setting), c.advised) << (c.setting ? c.setting : "null");
 }
 
+// The converter runs itself again for a heap on huge pages only where the system gives them to
+// advised memory alone, the advice cannot stall a fault, and the user has not chosen already.
+TEST(HugePages, HeapRerunOnlyWhereHugePagesComeFreeAndNobodyChose)
+{
+    const char* madvise = "always [madvise] never\n";
+    const char* stalls = "always defer defer+madvise [madvise] never\n";
+    const char* defer = "always [defer] defer+madvise madvise never\n";
+    // 4 KiB pages: order 9 is one 2 MiB huge page, order 10 two.
+    const char* plenty = "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3\n"
+                         "Node 0, zone   Normal  32562  18596   9570   8744   6089   4229   3467   2156   1211    651   1233\n";
+    // 600 MiB in free blocks of 2 MiB and up (300 of order 9): less than the heap may need.
+    const char* scarce = "Node 0, zone   Normal 900000 500000 0 0 0 0 0 0 0 300 0\n";
+    const std::size_t page = 4096, huge = 2u << 20;
+    const struct {
+        const char* tunables;
+        const char* enabled;
+        const char* defrag;
+        const char* buddy;
+        bool wanted;
+    } cases[] = {
+        {nullptr, madvise, stalls, plenty, true},
+        {"glibc.malloc.arena_max=2", madvise, stalls, plenty, true},
+        {nullptr, madvise, stalls, scarce, false},
+        {nullptr, madvise, defer, scarce, true},
+        {nullptr, madvise, stalls, "", false},
+        {"glibc.malloc.hugetlb=0", madvise, defer, plenty, false},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", madvise, defer, plenty, false},
+        {nullptr, "[always] madvise never\n", defer, plenty, false},
+        {nullptr, "always madvise [never]\n", defer, plenty, false},
+        {nullptr, "", defer, plenty, false},
+        {nullptr, madvise, stalls, "Node 0, zone Normal 1 2 x 4\nnot a zone line 999999999\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qplatform::heapHugePagesWanted(c.tunables, c.enabled, c.defrag, c.buddy, page, huge), c.wanted)
+            << (c.tunables ? c.tunables : "-") << " | " << c.enabled << " | " << c.defrag << " | " << c.buddy;
+    // 1 GiB exactly in 512 free huge pages is enough; one fewer is not.
+    EXPECT_TRUE(qplatform::heapHugePagesWanted(nullptr, madvise, stalls, "Node 0, zone Normal 0 0 0 0 0 0 0 0 0 512\n", page, huge));
+    EXPECT_FALSE(qplatform::heapHugePagesWanted(nullptr, madvise, stalls, "Node 0, zone Normal 0 0 0 0 0 0 0 0 0 511\n", page, huge));
+
+    EXPECT_EQ(qplatform::tunablesWithHugePageHeap(nullptr), "glibc.malloc.hugetlb=1");
+    EXPECT_EQ(qplatform::tunablesWithHugePageHeap(""), "glibc.malloc.hugetlb=1");
+    EXPECT_EQ(qplatform::tunablesWithHugePageHeap("glibc.malloc.arena_max=2"),
+              "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+}
+
 } // namespace qp_process_test
