@@ -206,6 +206,15 @@ void rerunWithHugePageHeap(char** argv)
     if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
         return;
     std::fflush(nullptr);
+    // The program by its own path, so that it keeps its name in the process list (through
+    // /proc/self/exe it would be called "exe"); the link itself where the path is gone.
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof path - 1) {
+        path[n] = '\0';
+        if (path[0] == '/' && ::access(path, X_OK) == 0)
+            ::execv(path, argv);
+    }
     ::execv("/proc/self/exe", argv);
     // Not run again: the run goes on with the user's environment as it was.
     if (tunables)
