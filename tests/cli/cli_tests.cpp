@@ -1245,6 +1245,22 @@ std::string hexBlockVtu(int n)
 
 // Entries are compressed on every core, or on one: either way the archive passes 7z's test and
 // its entries inflate to the same bytes (the main document's export date and time aside).
+// What differs between two converted files' entries (Qel.xml's export date and time aside),
+// after a line giving the first file's entry count and how many are of several chunks.
+std::string entryDifferences(const std::string& a, const std::string& b)
+{
+    const std::string compare =
+        "python3 -c \"import re, sys, zipfile\n"
+        "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
+        "print(len(a.namelist()), 'entries,', sum(i.file_size > 131072 for i in a.infolist()), 'of several chunks')\n"
+        "drop = lambda n, d: re.sub(rb'<Export(Date|Time)>[^<]*<', b'<', d) if n == 'Qel.xml' else d\n"
+        "print('names differ' if a.namelist() != b.namelist() else '')\n"
+        "for n in a.namelist():\n"
+        "    if n in b.namelist() and drop(n, a.read(n)) != drop(n, b.read(n)): print('differs', n)\n"
+        "\" '" + a + "' '" + b + "' 2>&1";
+    return outputOf(compare);
+}
+
 TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
 {
     writeBytes(path("block.vtu"), hexBlockVtu(30));
@@ -1259,17 +1275,38 @@ TEST_F(Conversion, OneCoreAndEveryCoreWriteEntriesThatInflateAlike)
         EXPECT_EQ(status, 0) << name << "\n" << out;
         EXPECT_NE(out.find("Everything is Ok"), std::string::npos) << name << "\n" << out;
     }
-    const std::string compare =
-        "python3 -c \"import re, sys, zipfile\n"
-        "a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])\n"
-        "print(len(a.namelist()), 'entries,', sum(i.file_size > 131072 for i in a.infolist()), 'of several chunks')\n"
-        "drop = lambda n, d: re.sub(rb'<Export(Date|Time)>[^<]*<', b'<', d) if n == 'Qel.xml' else d\n"
-        "print('names differ' if a.namelist() != b.namelist() else '')\n"
-        "for n in a.namelist():\n"
-        "    if n in b.namelist() and drop(n, a.read(n)) != drop(n, b.read(n)): print('differs', n)\n"
-        "\" '" + path("every.qelm") + "' '" + path("one.qelm") + "' 2>&1";
-    const std::string differences = outputOf(compare);
+    const std::string differences = entryDifferences(path("every.qelm"), path("one.qelm"));
     EXPECT_EQ(differences, "17 entries, 3 of several chunks\n\n") << differences;
+}
+
+// The converter runs itself again for a heap on huge pages where the system gives them freely:
+// whether it does or not (the user's own setting of the tunable), and with other tunables of the
+// user's kept, the same arguments (blanks, a Latin-1 folder name) give the same file.
+TEST_F(Conversion, TheHeapOnHugePagesOrNotGivesTheSameFileFromTheSameArguments)
+{
+    const std::string folder = path("a b\xE9");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    writeBytes(folder + "/block one.vtu", hexBlockVtu(30));
+    const char* const settings[] = {nullptr, "glibc.malloc.hugetlb=0", "glibc.malloc.arena_max=2"};
+    const char* const before = std::getenv("GLIBC_TUNABLES");
+    const std::string kept = before ? before : "";
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(settings[k] ? settings[k] : "unset");
+        if (settings[k])
+            setenv("GLIBC_TUNABLES", settings[k], 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        const std::string out = folder + "/out " + std::to_string(k) + ".qelm";
+        const RunResult r = runQuendor(m_dir, {folder + "/block one.vtu", "-out", out, "-res", "*"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("out " + std::to_string(k) + ".qelm"), std::string::npos) << r.out;
+        if (k > 0)
+            EXPECT_EQ(entryDifferences(folder + "/out 0.qelm", out), "17 entries, 3 of several chunks\n\n");
+    }
+    if (before)
+        setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
 }
 
 // ---------------------------------------------------------------------------------------------
