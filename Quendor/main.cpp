@@ -631,8 +631,11 @@ int runConverter(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifndef QUENDOR_MAIN_IN_PROCESS
     // Before anything allocates or starts a thread: the heap on huge pages where that is free.
+    // (Not where main is called inside another program: that program would be run again.)
     qplatform::rerunWithHugePageHeap(argv);
+#endif
     // Failures are reported by results; anything thrown all the same (memory exhausted, an
     // assertion under the throwing action) ends the run as a failure, never as a crash.
     try
