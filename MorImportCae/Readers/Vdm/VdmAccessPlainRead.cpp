@@ -83,6 +83,28 @@ int ElementNodePoints(vis_GridFun* grid, int e)
     return points >= 1 && points == vis_GridFun_ElemNum(grid, 1, e) ? points : 0;
 }
 
+// Reads the whole dataset into the buffer with the library's undefined values marked, as
+// the library manager asks for them; the mode is put back whatever the read gave. False
+// after any kit error (dropped: the state load reads again and reports).
+bool ReadMarked(vdm_DataFun* dataFun, int index, void* buffer)
+{
+    const bool mode = vdm_DataFunIsSet(dataFun, VDM_DATAFUN_SETMODE) != 0;
+    if (mode)
+        vdm_DataFunSetMode(dataFun, 1, 1);
+    bool failed = vdm_DataFunError(dataFun) != 0;
+    if (!failed) {
+        vdm_DataFunReadDataset(dataFun, index, buffer);
+        failed = vdm_DataFunError(dataFun) != 0;
+    }
+    if (mode) {
+        vdm_DataFunSetMode(dataFun, 1, 0);
+        failed = (vdm_DataFunError(dataFun) != 0) | failed;
+    }
+    if (failed)
+        VdmAccess::kitErrorPending(nullptr);
+    return !failed;
+}
+
 // Doubles [at, at + n) of the buffer set to one value.
 void FillDoubles(unsigned char* base, std::int64_t at, std::int64_t n, double value)
 {
@@ -256,43 +278,22 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     if (floats ? !floats->Alloc(static_cast<int>(total), -1, true) : !values.Alloc(static_cast<int>(total), -1, true))
         return kPlainFailed;
 
-    // The read, with the library's undefined values marked as the library manager asks
-    // for them; the mode is put back whatever the read gave. Floats kept as floats lie at
-    // the front of their own buffer (as if total were 0 in the widening's layout).
+    // The read (ReadMarked). Floats kept as floats lie at the front of their own buffer (as
+    // if total were 0 in the widening's layout).
     auto* base = floats ? reinterpret_cast<unsigned char*>(floats->GetData())
                         : reinterpret_cast<unsigned char*>(values.GetData());
     const std::int64_t floatsAt = floats ? 0 : 4 * total;
-    const bool mode = vdm_DataFunIsSet(m_dataFun, VDM_DATAFUN_SETMODE) != 0;
-    if (mode) {
-        vdm_DataFunSetMode(m_dataFun, 1, 1);
-        if (vdm_DataFunError(m_dataFun)) {
-            kitErrorPending(nullptr);
-            return kPlainNotPlain;
-        }
-    }
     // The values of a list are read apart and go to their entities after the read.
     void* read = singles ? base + floatsAt : base;
     std::unique_ptr<unsigned char[], void (*)(void*)> listValues(nullptr, std::free);
     if (listed) {
         listValues.reset(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(ds->length) * (singles ? 4 : 8) + 8)));
-        if (!listValues) {
-            if (mode)
-                vdm_DataFunSetMode(m_dataFun, 1, 0);
-            kitErrorPending(nullptr);
+        if (!listValues)
             return kPlainFailed;
-        }
         read = listValues.get();
     }
-    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, read);
-    bool failed = vdm_DataFunError(m_dataFun) != 0;
-    if (mode) {
-        vdm_DataFunSetMode(m_dataFun, 1, 0);
-        failed = (vdm_DataFunError(m_dataFun) != 0) | failed;
-    }
-    if (failed) {
-        kitErrorPending(nullptr);
+    if (!ReadMarked(m_dataFun, datasetIndexOfResult, read))
         return kPlainNotPlain; // the state load reads again and reports
-    }
     if (listed) {
         // As the library manager sets them: an entity whose first word is all ones is left
         // without values (a later listing of it still sets them); the array is zeros.
@@ -440,22 +441,8 @@ bool VdmAccess::readPlainSectionFloats(int sectionId, const VdmResultInfo* info,
         static_cast<float*>(std::malloc(static_cast<std::size_t>(stored) * sizeof(float))), std::free);
     if (!buffer)
         return false;
-    const bool mode = vdm_DataFunIsSet(m_dataFun, VDM_DATAFUN_SETMODE) != 0;
-    if (mode)
-        vdm_DataFunSetMode(m_dataFun, 1, 1);
-    bool failed = vdm_DataFunError(m_dataFun) != 0;
-    if (!failed) {
-        vdm_DataFunReadDataset(m_dataFun, index, buffer.get());
-        failed = vdm_DataFunError(m_dataFun) != 0;
-    }
-    if (mode) {
-        vdm_DataFunSetMode(m_dataFun, 1, 0);
-        failed = (vdm_DataFunError(m_dataFun) != 0) | failed;
-    }
-    if (failed) {
-        kitErrorPending(nullptr);
+    if (!ReadMarked(m_dataFun, index, buffer.get()))
         return false; // the state load reads again and reports
-    }
     // As readResult gives them: an element the section manager gives no such section is
     // undefined (the largest double, as a float); one the library marks undefined (its first
     // word all ones) or that has fewer sections reads zeros.
