@@ -148,6 +148,13 @@ public:
     // into floats as they are (undefined entities as zeros, as readResult gives them); false,
     // nothing logged, when the result is not such a one (readResult then reads it).
     bool readPlainFloats(const VdmResultInfo* info, WqFloatArray& floats);
+    // The same for one section of a single-precision element result that comes in sections
+    // and that the kit would deliver unchanged: the values readResult gives for that section
+    // (elements without it undefined), as floats. The dataset is read into the array's own
+    // buffer and the section's values gathered at its front, so that the result is held
+    // once, not as the kit's read buffer, its state and the doubles made from it.
+    bool readPlainSectionFloats(int sectionId, const VdmResultInfo* info,
+                                const VdmResultSectionInfoManager* sections, WqFloatArray& floats);
     bool readResult(int sectionId, const VdmResultInfo* info, const VdmResultSectionInfoManager* sections,
                     WqRealArray& values, const WqIntArray* entities, WqIntArray* offsets, bool entitiesAreUserIds,
                     bool elementToNode);

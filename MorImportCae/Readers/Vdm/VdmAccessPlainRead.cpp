@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "platform/os/qpProcess.h"
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
 #include "MorImportCae/Readers/Vdm/VdmDataset.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
+#include "MorImportCae/Readers/Vdm/VdmResultSectionInfo.h"
 #include "kit/datasets/vdm_Attribute.h"
 #include "kit/datasets/vdm_DataFun.h"
 #include "kit/datasets/vdm_Dataset.h"
@@ -59,6 +61,48 @@ int StateDataType(vdm_Dataset* ds, int rows)
     if (type == VIS_VECTOR && rows == 6)
         return VIS_SIXDOF;
     return type;
+}
+
+// Whether the state load delivers the dataset's values as they are stored: a data type
+// whose values the state hands on unchanged, the dataset's rows being one point's values.
+bool DeliveredAsStored(vdm_Dataset* ds)
+{
+    const int dataType = StateDataType(ds, ds->rows);
+    int perValue = 0;
+    vis_DataTypeNumVals(dataType, &perValue);
+    return (dataType == VIS_SCALAR || dataType == VIS_VECTOR || dataType == VIS_TENSOR || dataType == VIS_SIXDOF) &&
+           perValue == ds->rows;
+}
+
+// The points of element e of an element-node result, its node count; 0 when the state load
+// would lay it out otherwise (an element without nodes gets the layout of its connectivity
+// from the state load, not nothing).
+int ElementNodePoints(vis_GridFun* grid, int e)
+{
+    const int points = vis_GridFun_NumElemNode(grid, e);
+    return points >= 1 && points == vis_GridFun_ElemNum(grid, 1, e) ? points : 0;
+}
+
+// Reads the whole dataset into the buffer with the library's undefined values marked, as
+// the library manager asks for them; the mode is put back whatever the read gave. False
+// after any kit error (dropped: the state load reads again and reports).
+bool ReadMarked(vdm_DataFun* dataFun, int index, void* buffer)
+{
+    const bool mode = vdm_DataFunIsSet(dataFun, VDM_DATAFUN_SETMODE) != 0;
+    if (mode)
+        vdm_DataFunSetMode(dataFun, 1, 1);
+    bool failed = vdm_DataFunError(dataFun) != 0;
+    if (!failed) {
+        vdm_DataFunReadDataset(dataFun, index, buffer);
+        failed = vdm_DataFunError(dataFun) != 0;
+    }
+    if (mode) {
+        vdm_DataFunSetMode(dataFun, 1, 0);
+        failed = (vdm_DataFunError(dataFun) != 0) | failed;
+    }
+    if (failed)
+        VdmAccess::kitErrorPending(nullptr);
+    return !failed;
 }
 
 // Doubles [at, at + n) of the buffer set to one value.
@@ -179,12 +223,7 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     const bool elementNodes = entityType == 4 && subType == 1;
     if (!nodes && !elementNodes && !(entityType == 4 && subType == 0))
         return kPlainNotPlain;
-    // Data types whose stored values the state delivers as they are.
-    const int dataType = StateDataType(ds, ds->rows);
-    int perValue = 0;
-    vis_DataTypeNumVals(dataType, &perValue);
-    if ((dataType != VIS_SCALAR && dataType != VIS_VECTOR && dataType != VIS_TENSOR && dataType != VIS_SIXDOF) ||
-        perValue != ds->rows)
+    if (!DeliveredAsStored(ds))
         return kPlainNotPlain;
     // Entity lists, sections, layers and local systems are the state's business; so are
     // results whose undefined entities are asked for (their status) and displacements
@@ -217,10 +256,8 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     std::int64_t total = 0;
     if (elementNodes) {
         for (int e = 1; e <= count; ++e) {
-            // An element without nodes gets the layout of its connectivity from the state
-            // read, not nothing.
-            const int points = vis_GridFun_NumElemNode(grid, e);
-            if (points < 1 || points != vis_GridFun_ElemNum(grid, 1, e))
+            const int points = ElementNodePoints(grid, e);
+            if (points < 1)
                 return kPlainNotPlain;
             total += static_cast<std::int64_t>(points) * ds->rows;
         }
@@ -241,43 +278,22 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     if (floats ? !floats->Alloc(static_cast<int>(total), -1, true) : !values.Alloc(static_cast<int>(total), -1, true))
         return kPlainFailed;
 
-    // The read, with the library's undefined values marked as the library manager asks
-    // for them; the mode is put back whatever the read gave. Floats kept as floats lie at
-    // the front of their own buffer (as if total were 0 in the widening's layout).
+    // The read (ReadMarked). Floats kept as floats lie at the front of their own buffer (as
+    // if total were 0 in the widening's layout).
     auto* base = floats ? reinterpret_cast<unsigned char*>(floats->GetData())
                         : reinterpret_cast<unsigned char*>(values.GetData());
     const std::int64_t floatsAt = floats ? 0 : 4 * total;
-    const bool mode = vdm_DataFunIsSet(m_dataFun, VDM_DATAFUN_SETMODE) != 0;
-    if (mode) {
-        vdm_DataFunSetMode(m_dataFun, 1, 1);
-        if (vdm_DataFunError(m_dataFun)) {
-            kitErrorPending(nullptr);
-            return kPlainNotPlain;
-        }
-    }
     // The values of a list are read apart and go to their entities after the read.
     void* read = singles ? base + floatsAt : base;
     std::unique_ptr<unsigned char[], void (*)(void*)> listValues(nullptr, std::free);
     if (listed) {
         listValues.reset(static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(ds->length) * (singles ? 4 : 8) + 8)));
-        if (!listValues) {
-            if (mode)
-                vdm_DataFunSetMode(m_dataFun, 1, 0);
-            kitErrorPending(nullptr);
+        if (!listValues)
             return kPlainFailed;
-        }
         read = listValues.get();
     }
-    vdm_DataFunReadDataset(m_dataFun, datasetIndexOfResult, read);
-    bool failed = vdm_DataFunError(m_dataFun) != 0;
-    if (mode) {
-        vdm_DataFunSetMode(m_dataFun, 1, 0);
-        failed = (vdm_DataFunError(m_dataFun) != 0) | failed;
-    }
-    if (failed) {
-        kitErrorPending(nullptr);
+    if (!ReadMarked(m_dataFun, datasetIndexOfResult, read))
         return kPlainNotPlain; // the state load reads again and reports
-    }
     if (listed) {
         // As the library manager sets them: an entity whose first word is all ones is left
         // without values (a later listing of it still sets them); the array is zeros.
@@ -351,4 +367,112 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     if (fromCoordinates && !SubtractFirstCoordinates(dataset("X.N"), values.GetData(), count, ds->rows))
         return kPlainNotPlain; // the state load reads again and reports
     return kPlainRead;
+}
+
+bool VdmAccess::readPlainSectionFloats(int sectionId, const VdmResultInfo* info,
+                                       const VdmResultSectionInfoManager* sections, WqFloatArray& floats)
+{
+    if (!info || !sections || !m_dataFun)
+        return false;
+    const VdmResultSectionInfo* wanted = sections->findById(sectionId);
+    if (!wanted || wanted->index() < 0 || wanted->index() >= INT_MAX)
+        return false;
+    const std::int64_t section = wanted->index() + 1;
+    vdm_Library* lib = library();
+    const int index = datasetIndex(info->datasetName());
+    vdm_Dataset* ds = nullptr;
+    if (lib && index >= 0)
+        vdm_LibraryGetDataset(lib, index, &ds);
+    if (!ds || ds->hist || ds->length <= 0 || ds->rows < 1 || ds->datatype != SYS_FLOAT || !DeliveredAsStored(ds))
+        return false;
+    int entityType = 0, subType = 0;
+    vdm_DatasetGetEntType(ds, &entityType, &subType);
+    if (entityType != 4 || (subType != 0 && subType != 1))
+        return false;
+    // Sections by element and nothing else the state would act on: no entity list, no layers,
+    // no local systems; no defined status asked for, no displacement made from coordinates.
+    for (const char* link : {"Link.Index", "Link.Layers", "Link.Cid", "Link.RotAng"})
+        if (HasAttribute(ds, link))
+            return false;
+    const bool checkDefined = (m_entitiesMayLackValues || m_useDefinedStatus) && info->resultKind() != 3;
+    const bool fromCoordinates = m_displacementFromCoordinates && info->resultKind() == 3;
+    if (checkDefined || fromCoordinates)
+        return false;
+    int count = 0;
+    vdm_DataFunGetNumEntities(m_dataFun, 4, &count);
+    if (vdm_DataFunError(m_dataFun) || count < 1) {
+        kitErrorPending(nullptr);
+        return false;
+    }
+    // Each element's section word: its section count in the low 24 bits, one at least (the
+    // state load lays out a section for an element the dataset gives no words).
+    std::string sectionName;
+    if (!VdmDataset(ds, this).attributeString("Link.Section", sectionName))
+        return false;
+    const VdmDataset sectionWords = dataset(sectionName);
+    std::vector<int> packed;
+    if (!sectionWords.isValid() || sectionWords.kitDataset()->datatype != SYS_INTEGER ||
+        sectionWords.length() < count || !sectionWords.read(packed) ||
+        static_cast<std::int64_t>(packed.size()) < count)
+        return false;
+    vis_GridFun* grid = subType == 1 ? gridFun() : nullptr;
+    if (subType == 1 && !grid)
+        return false;
+    const std::int64_t rows = ds->rows;
+    auto pointsOf = [&](int e) -> std::int64_t { return grid ? ElementNodePoints(grid, e) : 1; };
+    // Exactly the dataset's values, element after element, section after section.
+    std::int64_t stored = 0, total = 0;
+    for (int e = 1; e <= count; ++e) {
+        const std::int64_t block = pointsOf(e) * rows;
+        const std::int64_t sectionCount = packed[static_cast<std::size_t>(e - 1)] & 0xFFFFFF;
+        if (block < 1 || sectionCount < 1 || block > ds->length || sectionCount > (ds->length - stored) / block)
+            return false;
+        stored += block * sectionCount;
+        total += block;
+    }
+    if (stored != ds->length || total > INT_MAX)
+        return false;
+
+    // The whole dataset is read into one buffer; each element's values of the section then
+    // move to the front (an element's values of the section never lie before its place in
+    // the result), and the tail is given back.
+    qplatform::releaseHolesBeforeLargeBlock(static_cast<std::size_t>(stored) * sizeof(float));
+    std::unique_ptr<float, void (*)(void*)> buffer(
+        static_cast<float*>(std::malloc(static_cast<std::size_t>(stored) * sizeof(float))), std::free);
+    if (!buffer)
+        return false;
+    if (!ReadMarked(m_dataFun, index, buffer.get()))
+        return false; // the state load reads again and reports
+    // As readResult gives them: an element the section manager gives no such section is
+    // undefined (the largest double, as a float); one the library marks undefined (its first
+    // word all ones) or that has fewer sections reads zeros.
+    const float undefined = WqNarrowToFloat(DBL_MAX);
+    float* values = buffer.get();
+    std::int64_t in = 0, out = 0;
+    for (int e = 1; e <= count; ++e) {
+        const std::int64_t block = pointsOf(e) * rows;
+        const std::int64_t sectionCount = packed[static_cast<std::size_t>(e - 1)] & 0xFFFFFF;
+        const VdmResultSectionInfo* own = sections->elementSection(e - 1);
+        std::uint32_t first;
+        std::memcpy(&first, values + in, sizeof first);
+        if (!own || own->kind() != wanted->kind() || own->count() < section) {
+            std::fill(values + out, values + out + block, undefined);
+        } else if (sectionCount < section || first == ~std::uint32_t(0)) {
+            std::fill(values + out, values + out + block, 0.0f);
+        } else {
+            std::memmove(values + out, values + in + (section - 1) * block,
+                         static_cast<std::size_t>(block) * sizeof(float));
+            QuietNaNs(reinterpret_cast<unsigned char*>(values + out), block);
+        }
+        in += sectionCount * block;
+        out += block;
+    }
+    const std::size_t keep = static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(float);
+    if (void* kept = std::realloc(buffer.get(), keep)) {
+        buffer.release();
+        buffer.reset(static_cast<float*>(kept));
+    }
+    floats.Adopt(buffer.release(), static_cast<int>(total));
+    freeState();
+    return true;
 }

@@ -69,11 +69,13 @@ bool VdmReader::GetResults(const QelRResultSpec& spec, QelRResult& result, WqPro
     if (numRows < 1)
         return Fail(m_logger, "Error reading result");
 
-    // A caller writing the values in single precision gets a plain single-precision result
-    // as the floats it is read as.
-    if (spec.singlePrecision && !substituted && !sections) {
+    // A caller writing the values in single precision gets a plain single-precision result,
+    // whole or one section of it, as the floats it is read as.
+    if (spec.singlePrecision && !substituted) {
         WqFloatArray floats;
-        if (m_vdmAccess.readPlainFloats(info, floats) && floats.GetCount() % numRows == 0) {
+        const bool plain = sections ? m_vdmAccess.readPlainSectionFloats(spec.sectionId, info, sections, floats)
+                                    : m_vdmAccess.readPlainFloats(info, floats);
+        if (plain && floats.GetCount() % numRows == 0) {
             QelRResultGroup* group = new (std::nothrow) QelRResultGroup;
             if (!group)
                 return Fail(m_logger, "Error reading result");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LibUnstructGrid/base/WqNumeric.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
 #include "MorImportCae/Readers/Vdm/VdmDataset.h"
@@ -404,6 +406,105 @@ TEST_F(VdmResultReadingTest, SectionsWithUndefinedFill)
     EXPECT_EQ(total, 12);
     EXPECT_EQ(counts[1], 6);
     access->freeState();
+}
+
+// One section of a single-precision result in sections, read straight from its dataset as
+// floats, holds what the state read gives narrowed to floats: each element's values of the
+// section, elements the section manager gives no such section undefined (+inf, the largest
+// double narrowed), elements the library marks undefined or that store fewer sections zeros.
+// Results the state would change, or not in sections, are left to the state read.
+TEST_F(VdmResultReadingTest, SectionsReadStraightAsFloatsGiveTheStatesValues)
+{
+    access = std::make_unique<VdmAccess>();
+    KitTestLibDataFun(lib, access->dataFun());
+    lib->build = [](KitTestLib* l) {
+        BuildResults(l);
+        // Element-node tensors: element 1 (4 nodes) two sections, xx 1 then 2 at its nodes in
+        // turn; element 2 (3 nodes) one section, xx 5 to 7, a signalling NaN in its last value.
+        const int codes[2] = {2, 1};
+        KitTestLibPublish(l, "SECT2.E", 1, 2, SYS_INTEGER, codes);
+        std::vector<float> s;
+        for (float v : {1.f, 1.25f, 1.5f, 1.75f, 2.f, 2.25f, 2.5f, 2.75f, 5.f, 6.f, 7.f})
+            s.insert(s.end(), {v, 0, 0, 0, 0, v / 2});
+        const std::uint32_t signalling = 0x7f800001u;
+        std::memcpy(&s.back(), &signalling, sizeof signalling);
+        KitTestLibAddText(Result(l, "SN.EL:1", 6, s, "Tensor"), "Link.Section", "SECT2.E");
+        // The same with element 1 marked undefined by the library.
+        s[0] = Marker();
+        KitTestLibAddText(Result(l, "SN.EL:2", 6, s, "Tensor"), "Link.Section", "SECT2.E");
+        // In local systems: the state's to turn.
+        vdm_Dataset* turned = Result(l, "SN.EL:3", 6, s, "Tensor", "CID.E");
+        KitTestLibAddText(turned, "Link.Section", "SECT2.E");
+    };
+    ASSERT_TRUE(access->open(99, "results.test"));
+    auto narrowed = [](const std::vector<double>& v) {
+        std::vector<std::uint32_t> bits;
+        for (double d : v) {
+            const float f = WqNarrowToFloat(d);
+            std::uint32_t b;
+            std::memcpy(&b, &f, sizeof b);
+            bits.push_back(b);
+        }
+        return bits;
+    };
+    auto bitsOf = [](const WqFloatArray& f) {
+        std::vector<std::uint32_t> bits(static_cast<std::size_t>(f.GetCount()));
+        if (!bits.empty())
+            std::memcpy(bits.data(), f.GetData(), bits.size() * sizeof(float));
+        return bits;
+    };
+    // The manager as the reader builds it from the section words; one that gives element 2
+    // two sections, as the dataset does not, for the zeros of a section not stored.
+    VdmResultSectionInfoManager sections(1), generous(1);
+    ASSERT_TRUE(sections.build({2, 1}, {}, 2));
+    ASSERT_TRUE(generous.build({2, 2}, {}, 2));
+    const struct
+    {
+        const char* name;
+        const VdmResultSectionInfoManager* manager;
+        int sectionId;
+    } cases[] = {
+        {"SN.EL:1", &sections, 1000}, {"SN.EL:1", &sections, 1001}, {"SN.EL:2", &sections, 1000},
+        {"SN.EL:2", &sections, 1001}, {"SN.EL:1", &generous, 1001}, {"E.E:1", nullptr, 1002},
+    };
+    VdmResultSectionInfoManager threeTwo(1);
+    ASSERT_TRUE(threeTwo.build({3, 2}, {}, 2));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.sectionId));
+        const VdmResultSectionInfoManager* manager = c.manager ? c.manager : &threeTwo;
+        std::vector<double> throughState;
+        ASSERT_TRUE(read(info(c.name, 4), throughState, nullptr, nullptr, false, false, c.sectionId, manager)) << log;
+        WqFloatArray floats;
+        const VdmResultInfo i = info(c.name, 4);
+        ASSERT_TRUE(access->readPlainSectionFloats(c.sectionId, &i, manager, floats));
+        EXPECT_EQ(bitsOf(floats), narrowed(throughState));
+    }
+    // What the values are, read independently: section 2 of element 1 at its second node, and
+    // element 2 undefined there; the signalling NaN comes quiet; the marked element zeros.
+    WqFloatArray floats;
+    VdmResultInfo i = info("SN.EL:1", 4);
+    ASSERT_TRUE(access->readPlainSectionFloats(1001, &i, &sections, floats));
+    ASSERT_EQ(floats.GetCount(), 7 * 6);
+    EXPECT_EQ(floats[6], 2.25f);
+    EXPECT_EQ(floats[11], 1.125f);
+    EXPECT_EQ(floats[24], HUGE_VALF);
+    ASSERT_TRUE(access->readPlainSectionFloats(1000, &i, &sections, floats));
+    EXPECT_EQ(floats[0], 1.0f);
+    EXPECT_EQ(floats[24], 5.0f);
+    std::uint32_t last;
+    std::memcpy(&last, &floats[41], sizeof last);
+    EXPECT_EQ(last, 0x7fc00001u);
+    i = info("SN.EL:2", 4);
+    ASSERT_TRUE(access->readPlainSectionFloats(1000, &i, &sections, floats));
+    EXPECT_EQ(std::vector<float>(floats.GetData(), floats.GetData() + 24), std::vector<float>(24, 0.0f));
+    // Left to the state: local systems, no sections, an unknown section id.
+    i = info("SN.EL:3", 4);
+    EXPECT_FALSE(access->readPlainSectionFloats(1000, &i, &sections, floats));
+    i = info("S.EL:1", 4);
+    EXPECT_FALSE(access->readPlainSectionFloats(1000, &i, &sections, floats));
+    i = info("SN.EL:1", 4);
+    EXPECT_FALSE(access->readPlainSectionFloats(2000, &i, &sections, floats));
+    EXPECT_FALSE(VdmAccess::kitErrorPending(nullptr));
 }
 
 TEST_F(VdmResultReadingTest, RefusedDataAndEntityTypes)
