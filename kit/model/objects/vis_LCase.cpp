@@ -72,15 +72,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// What a store holds a slot: nv concentrated values, or a record of recsize bytes (a face
+// or edge entry, an element load) that owns what it points to.
+struct Kind
+{
+    int nv;
+    int recsize;
+    void (*freerec)(void* record);                // frees what the record owns
+    bool (*copyrec)(const void* from, void* to); // copies into an empty record; false without memory
+};
+
+} // namespace
+
 // The loads of one kind keyed by node or element (from 1), one slot each in the order the
 // keys came. The keys are found through a dense index (key -> slot + 1) while they are
 // dense enough for it, else through a hash table. A concentrated store keeps nv values a
 // slot (real parts; imaginary parts and table ids from their first store on); a record
-// store one record a slot (face, edge and element loads), which it owns. A store held by
-// several cases is copied by the first of them that changes it.
+// store one record a slot (face, edge and element loads), in one array. A store held by
+// several cases is copied by the first of them that changes it. Slots beyond the count
+// are not initialised (growth leaves the pages of unused room untouched).
 struct vis_LCaseStore
 {
     int refs;  // cases holding it
+    const Kind* kind;
     int nv;    // concentrated: values per node; 0 for a record store
     int count; // keys held
     int room;  // slots allocated
@@ -92,9 +108,7 @@ struct vis_LCaseStore
     double* re;        // concentrated: nv real parts a slot
     double* im;        // nv imaginary parts a slot, null until one is stored
     int* tid;          // 2 nv table ids a slot (real, then imaginary), null until one is stored
-    void** recs;       // record stores: a record a slot
-    void (*freerec)(void* record);
-    void* (*copyrec)(const void* record);
+    char* recs;        // record stores: a record a slot
 };
 
 namespace {
@@ -105,25 +119,27 @@ using Store = vis_LCaseStore;
 // elements always do (their loads are checked against the mesh first).
 constexpr i64 kDenseSlack = 65536;
 
-Store* NewStore(int nv, void (*freerec)(void*), void* (*copyrec)(const void*))
+Store* NewStore(const Kind* kind)
 {
     auto* s = static_cast<Store*>(vsy_Malloc(sizeof(Store)));
     if (!s)
         return nullptr;
     std::memset(static_cast<void*>(s), 0, sizeof(Store));
     s->refs = 1;
-    s->nv = nv;
-    s->freerec = freerec;
-    s->copyrec = copyrec;
+    s->kind = kind;
+    s->nv = kind->nv;
     return s;
+}
+
+void* Rec(const Store* s, int slot)
+{
+    return s->recs + static_cast<i64>(slot) * s->kind->recsize;
 }
 
 void FreeStore(Store* s)
 {
-    if (s->recs)
-        for (int i = 0; i < s->count; ++i)
-            if (s->recs[i])
-                s->freerec(s->recs[i]);
+    for (int i = 0; s->recs && i < s->count; ++i)
+        s->kind->freerec(Rec(s, i));
     vsy_Free(s->at);
     vsy_IntHashEnd(s->hash);
     vsy_Free(s->sorted);
@@ -157,14 +173,15 @@ int Slot(const Store* s, int key)
 }
 
 // Grows an array of `room` slots of `per` items of `size` bytes to `grown` slots, the new
-// ones zero. False (array unchanged) without memory.
-bool GrowSlots(void** array, int room, int grown, int per, std::size_t size)
+// ones zero when asked. False (array unchanged) without memory.
+bool GrowSlots(void** array, int room, int grown, int per, std::size_t size, bool zero)
 {
     void* a = vsy_ReallocArray(*array, static_cast<i64>(grown) * per, size);
     if (!a)
         return false;
-    std::memset(static_cast<char*>(a) + static_cast<i64>(room) * per * size, 0,
-                static_cast<std::size_t>(static_cast<i64>(grown - room) * per * size));
+    if (zero)
+        std::memset(static_cast<char*>(a) + static_cast<i64>(room) * per * size, 0,
+                    static_cast<std::size_t>(static_cast<i64>(grown - room) * per * size));
     *array = a;
     return true;
 }
@@ -181,13 +198,13 @@ bool Reserve(Store* s, int n)
         grown = INT_MAX;
     const int g = static_cast<int>(grown);
     if (s->nv > 0) {
-        if (!GrowSlots(reinterpret_cast<void**>(&s->re), s->room, g, s->nv, sizeof(double)))
+        if (!GrowSlots(reinterpret_cast<void**>(&s->re), s->room, g, s->nv, sizeof(double), false))
             return false;
-        if (s->im && !GrowSlots(reinterpret_cast<void**>(&s->im), s->room, g, s->nv, sizeof(double)))
+        if (s->im && !GrowSlots(reinterpret_cast<void**>(&s->im), s->room, g, s->nv, sizeof(double), false))
             return false;
-        if (s->tid && !GrowSlots(reinterpret_cast<void**>(&s->tid), s->room, g, 2 * s->nv, sizeof(int)))
+        if (s->tid && !GrowSlots(reinterpret_cast<void**>(&s->tid), s->room, g, 2 * s->nv, sizeof(int), false))
             return false;
-    } else if (!GrowSlots(reinterpret_cast<void**>(&s->recs), s->room, g, 1, sizeof(void*))) {
+    } else if (!GrowSlots(reinterpret_cast<void**>(&s->recs), s->room, g, s->kind->recsize, 1, false)) {
         return false;
     }
     s->room = g;
@@ -234,7 +251,7 @@ bool Cover(Store* s, int key, bool bounded, bool* failed)
         cap = static_cast<i64>(key) + 1;
     if (cap > INT_MAX)
         return false;
-    if (!GrowSlots(reinterpret_cast<void**>(&s->at), s->cap, static_cast<int>(cap), 1, sizeof(int))) {
+    if (!GrowSlots(reinterpret_cast<void**>(&s->at), s->cap, static_cast<int>(cap), 1, sizeof(int), true)) {
         *failed = true;
         return false;
     }
@@ -262,7 +279,18 @@ int AddKey(Store* s, int key, bool bounded)
     }
     vsy_Free(s->sorted);
     s->sorted = nullptr;
-    return s->count++;
+    const int slot = s->count++;
+    const i64 nv = s->nv;
+    if (nv > 0) {
+        vsy_DoubleZero(s->re + slot * nv, nv);
+        if (s->im)
+            vsy_DoubleZero(s->im + slot * nv, nv);
+        if (s->tid)
+            std::memset(s->tid + slot * 2 * nv, 0, static_cast<std::size_t>(2 * nv) * sizeof(int));
+    } else {
+        std::memset(Rec(s, slot), 0, static_cast<std::size_t>(s->kind->recsize));
+    }
+    return slot;
 }
 
 // The smallest key above `after` (0 when none), keys ascending through the dense index or
@@ -295,7 +323,7 @@ int NextKey(Store* s, int after)
 // A copy of a store held by one case; null without memory.
 Store* Copy(const Store* s)
 {
-    Store* c = NewStore(s->nv, s->freerec, s->copyrec);
+    Store* c = NewStore(s->kind);
     if (!c)
         return nullptr;
     bool ok = Reserve(c, s->count);
@@ -341,10 +369,8 @@ Store* Copy(const Store* s)
     }
     // The count grows record by record, so that a failure frees only the records made.
     for (int i = 0; ok && i < s->count; ++i) {
-        if (s->nv == 0 && s->recs[i]) {
-            c->recs[i] = s->copyrec(s->recs[i]);
-            ok = c->recs[i] != nullptr;
-        }
+        if (s->nv == 0)
+            ok = s->kind->copyrec(Rec(s, i), Rec(c, i));
         if (ok)
             c->count = i + 1;
     }
@@ -359,12 +385,12 @@ Store* Copy(const Store* s)
 
 // Makes *s the case's own store before a change: a new one when absent, a copy when
 // shared. False (reported) without memory.
-bool Own(vis_LCase* lc, const char* name, Store** s, int nv, void (*freerec)(void*), void* (*copyrec)(const void*))
+bool Own(vis_LCase* lc, const char* name, Store** s, const Kind* kind)
 {
     Store* mine = *s;
     if (mine && mine->refs == 1)
         return true;
-    Store* made = mine ? Copy(mine) : NewStore(nv, freerec, copyrec);
+    Store* made = mine ? Copy(mine) : NewStore(kind);
     if (!made) {
         Fail(lc, name, SYS_ERROR_MEMORY, "");
         return false;
@@ -394,6 +420,9 @@ int Walk(Store* s, int* cursor)
 }
 
 // ---------------------------------------------------------------- concentrated loads
+
+const Kind kConcKinds[6] = {{3, 0, nullptr, nullptr}, {3, 0, nullptr, nullptr}, {1, 0, nullptr, nullptr},
+                            {1, 0, nullptr, nullptr}, {1, 0, nullptr, nullptr}, {3, 0, nullptr, nullptr}};
 
 int ConcSlot(const vis_LCase* lc, int node, int type)
 {
@@ -444,7 +473,7 @@ void CountForceMoment(vis_LCase* lc)
 void SetConc(vis_LCase* lc, const char* name, int node, int type, const double* values)
 {
     const int nv = kConcValues[type - 1];
-    if (!Own(lc, name, &lc->conc[type - 1], nv, nullptr, nullptr))
+    if (!Own(lc, name, &lc->conc[type - 1], &kConcKinds[type - 1]))
         return;
     Store* s = lc->conc[type - 1];
     int slot = Slot(s, node);
@@ -576,15 +605,10 @@ Load* NewLoad()
     return r;
 }
 
-void* CopyLoad(const void* record)
-{
-    Load* r = NewLoad();
-    if (r && !CopyParts(static_cast<const Load*>(record), r)) {
-        vsy_Free(r);
-        r = nullptr;
-    }
-    return r;
-}
+// The element loads' store records.
+void FreeLoadParts(void* record) { FreeParts(static_cast<Load*>(record)); }
+bool CopyLoadParts(const void* from, void* to) { return CopyParts(static_cast<const Load*>(from), static_cast<Load*>(to)); }
+const Kind kLoadKind = {0, static_cast<int>(sizeof(Load)), FreeLoadParts, CopyLoadParts};
 
 double PartValue(const Load* r, int part, i64 i)
 {
@@ -593,79 +617,60 @@ double PartValue(const Load* r, int part, i64 i)
     return r->u.part[part] ? r->u.part[part][i] : 0.0;
 }
 
-// Element entry of a face or edge table: the element's face or edge count and its loads.
-// While one face or edge is loaded its load is held in the entry; with more, `count`
-// references follow (null for an unloaded one).
+// Element entry of a face or edge store: the element's face or edge count and its loads.
+// While one face or edge is loaded its load is held in the entry; with more, the entry
+// refers to `count` references (null for an unloaded face or edge).
 struct Entry
 {
     int count;
-    int no; // the one loaded face or edge, 0 when the references follow
-    Load one;
+    int no; // the one loaded face or edge, 0 when `many` is in use
+    union {
+        Load one;
+        Load** many;
+    };
 };
-
-Load** Many(Entry* e)
-{
-    return reinterpret_cast<Load**>(reinterpret_cast<char*>(e) + offsetof(Entry, one));
-}
-const Load* const* Many(const Entry* e)
-{
-    return reinterpret_cast<const Load* const*>(reinterpret_cast<const char*>(e) + offsetof(Entry, one));
-}
-
-// An entry holding one (empty) load of face or edge no; with many, an entry of count
-// empty references.
-Entry* NewEntry(int count, int no, bool many)
-{
-    i64 size = many ? static_cast<i64>(offsetof(Entry, one)) + static_cast<i64>(count) * sizeof(Load*)
-                    : static_cast<i64>(sizeof(Entry));
-    if (size < static_cast<i64>(sizeof(Entry)))
-        size = sizeof(Entry);
-    auto* e = static_cast<Entry*>(vsy_MallocArray(size, 1));
-    if (e) {
-        std::memset(static_cast<void*>(e), 0, static_cast<std::size_t>(size));
-        e->count = count;
-        e->no = many ? 0 : no;
-    }
-    return e;
-}
 
 void FreeEntry(void* entry)
 {
     auto* e = static_cast<Entry*>(entry);
     if (e->no > 0) {
         FreeParts(&e->one);
-    } else {
-        for (int i = 0; i < e->count; ++i)
-            if (Many(e)[i])
-                FreeLoad(Many(e)[i]);
+        return;
     }
-    vsy_Free(e);
+    for (int i = 0; i < e->count; ++i)
+        if (e->many[i])
+            FreeLoad(e->many[i]);
+    vsy_Free(e->many);
 }
 
-void* CopyEntry(const void* entry)
+bool CopyEntry(const void* entry, void* into)
 {
     const auto* from = static_cast<const Entry*>(entry);
-    Entry* e = NewEntry(from->count, from->no, from->no == 0);
-    if (!e)
-        return nullptr;
-    bool ok = true;
-    if (from->no > 0) {
-        ok = CopyParts(&from->one, &e->one);
-        if (!ok)
-            e->one = Load{};
-    } else {
-        for (int i = 0; ok && i < from->count; ++i)
-            if (Many(from)[i]) {
-                Many(e)[i] = static_cast<Load*>(CopyLoad(Many(from)[i]));
-                ok = Many(e)[i] != nullptr;
-            }
+    auto* e = static_cast<Entry*>(into);
+    e->count = from->count;
+    e->no = from->no;
+    if (from->no > 0)
+        return CopyParts(&from->one, &e->one);
+    e->many = static_cast<Load**>(vsy_MallocArray(from->count, sizeof(Load*)));
+    if (!e->many)
+        return false;
+    for (int i = 0; i < from->count; ++i)
+        e->many[i] = nullptr;
+    for (int i = 0; i < from->count; ++i) {
+        if (!from->many[i])
+            continue;
+        e->many[i] = NewLoad();
+        if (!e->many[i] || !CopyParts(from->many[i], e->many[i])) {
+            vsy_Free(e->many[i]);
+            e->many[i] = nullptr;
+            FreeEntry(e);
+            return false;
+        }
     }
-    if (!ok) {
-        FreeEntry(e);
-        return nullptr;
-    }
-    return e;
+    return true;
 }
+
+const Kind kEntryKind = {0, static_cast<int>(sizeof(Entry)), FreeEntry, CopyEntry};
 
 Load* EntryLoad(Entry* e, int no)
 {
@@ -673,7 +678,7 @@ Load* EntryLoad(Entry* e, int no)
         return nullptr;
     if (e->no > 0)
         return no == e->no ? &e->one : nullptr;
-    return Many(e)[no - 1];
+    return e->many[no - 1];
 }
 
 bool DistTypes(int enttype, int type) { return (enttype == 2 || enttype == 3) && type >= 1 && type <= 10; }
@@ -687,7 +692,7 @@ Entry* FindEntry(const vis_LCase* lc, int enttype, int element, int type)
 {
     Store* s = DistStore(lc, enttype, type);
     const int slot = Slot(s, element);
-    return slot < 0 ? nullptr : static_cast<Entry*>(s->recs[slot]);
+    return slot < 0 ? nullptr : static_cast<Entry*>(Rec(s, slot));
 }
 
 Load* FindDist(const vis_LCase* lc, int enttype, int element, int no, int type)
@@ -701,7 +706,7 @@ Load* FindElem(const vis_LCase* lc, int element, int type)
         return nullptr;
     Store* s = lc->elem[type - 1];
     const int slot = Slot(s, element);
-    return slot < 0 ? nullptr : static_cast<Load*>(s->recs[slot]);
+    return slot < 0 ? nullptr : static_cast<Load*>(Rec(s, slot));
 }
 
 // Whether `values` (n nodes of one value, in lc's layout) hold one number per selected part.
@@ -879,23 +884,23 @@ bool CheckElem(vis_LCase* lc, const char* name, int element, int type, int* nnod
 Load* MakeDist(vis_LCase* lc, const char* name, int enttype, int element, int no, int type, const Ent& ent)
 {
     const int s = enttype - 2, t = type - 1;
-    if (!Own(lc, name, &lc->dist[s][t], 0, FreeEntry, CopyEntry))
+    if (!Own(lc, name, &lc->dist[s][t], &kEntryKind))
         return nullptr;
     Store* store = lc->dist[s][t];
     int slot = Slot(store, element);
     if (slot < 0) {
-        Entry* e = NewEntry(ent.nument, no, false);
-        slot = e ? AddKey(store, element, true) : -1;
+        slot = AddKey(store, element, true);
         if (slot < 0) {
-            vsy_Free(e);
             Fail(lc, name, SYS_ERROR_MEMORY, "");
             return nullptr;
         }
-        store->recs[slot] = e;
+        auto* e = static_cast<Entry*>(Rec(store, slot));
+        e->count = ent.nument;
+        e->no = no;
         ++lc->distcount[s][t];
         return &e->one;
     }
-    auto* e = static_cast<Entry*>(store->recs[slot]);
+    auto* e = static_cast<Entry*>(Rec(store, slot));
     if (no > e->count) {
         // The element has more faces or edges now than when its first load was set.
         Failf(lc, name, SYS_ERROR_VALUE, "no= %d", no);
@@ -903,26 +908,29 @@ Load* MakeDist(vis_LCase* lc, const char* name, int enttype, int element, int no
     }
     if (Load* r = EntryLoad(e, no))
         return r;
-    if (e->no > 0) {
-        // A second face or edge: the entry becomes one of references.
-        Entry* many = NewEntry(e->count, 0, true);
-        Load* held = many ? NewLoad() : nullptr;
-        if (!held) {
-            vsy_Free(many);
-            Fail(lc, name, SYS_ERROR_MEMORY, "");
-            return nullptr;
-        }
-        *held = e->one;
-        Many(many)[e->no - 1] = held;
-        vsy_Free(e);
-        store->recs[slot] = e = many;
-    }
     Load* r = NewLoad();
     if (!r) {
         Fail(lc, name, SYS_ERROR_MEMORY, "");
         return nullptr;
     }
-    Many(e)[no - 1] = r;
+    if (e->no > 0) {
+        // A second face or edge: the entry turns to references.
+        auto** many = static_cast<Load**>(vsy_MallocArray(e->count, sizeof(Load*)));
+        Load* held = many ? NewLoad() : nullptr;
+        if (!held) {
+            vsy_Free(many);
+            vsy_Free(r);
+            Fail(lc, name, SYS_ERROR_MEMORY, "");
+            return nullptr;
+        }
+        for (int i = 0; i < e->count; ++i)
+            many[i] = nullptr;
+        *held = e->one;
+        many[e->no - 1] = held;
+        e->no = 0;
+        e->many = many;
+    }
+    e->many[no - 1] = r;
     ++lc->distcount[s][t];
     return r;
 }
@@ -1027,19 +1035,16 @@ void GetDistT(vis_LCase* lc, const char* name, int enttype, int element, int no,
 
 void SetElem(vis_LCase* lc, const char* name, int element, int type, int nnode, const double* values)
 {
-    if (!Own(lc, name, &lc->elem[type - 1], 0, FreeLoad, CopyLoad))
+    if (!Own(lc, name, &lc->elem[type - 1], &kLoadKind))
         return;
     Store* s = lc->elem[type - 1];
     int slot = Slot(s, element);
     if (slot < 0) {
-        Load* made = NewLoad();
-        slot = made ? AddKey(s, element, true) : -1;
+        slot = AddKey(s, element, true);
         if (slot < 0) {
-            vsy_Free(made);
             Fail(lc, name, SYS_ERROR_MEMORY, "");
             return;
         }
-        s->recs[slot] = made;
         ++lc->elemcount[type - 1];
     }
     if (element > lc->elemmax[type - 1])
@@ -1047,7 +1052,7 @@ void SetElem(vis_LCase* lc, const char* name, int element, int type, int nnode, 
     if (SelectsImag(lc))
         s->extra = 1;
     lc->elemvalues[type - 1] +=
-        Keep(lc, name, static_cast<Load*>(s->recs[slot]), nnode, kElemValues[type - 1], false, values);
+        Keep(lc, name, static_cast<Load*>(Rec(s, slot)), nnode, kElemValues[type - 1], false, values);
 }
 
 void AddElem(vis_LCase* lc, const char* name, int element, int type, int nnode, const double* add)
@@ -1124,11 +1129,11 @@ bool Shareable(const vis_LCase* lc, const vis_LCase* other, const Store* mine, c
 
 // Sizes an empty store of this case (made when absent) for the keys of another's that are
 // about to be added to it. A store that cannot be made or sized is left to grow as usual.
-void Presize(Store** s, const Store* from, int nv, void (*freerec)(void*), void* (*copyrec)(const void*))
+void Presize(Store** s, const Store* from)
 {
     if (Count(from) == 0 || Count(*s) != 0 || (*s && (*s)->refs > 1))
         return;
-    if (!*s && !(*s = NewStore(nv, freerec, copyrec)))
+    if (!*s && !(*s = NewStore(from->kind)))
         return;
     Reserve(*s, from->count);
 }
@@ -1290,7 +1295,7 @@ void vis_LCaseSetConcTId(vis_LCase* lcase, int node, int type, const int* tids)
         return;
     }
     const int nv = kConcValues[type - 1];
-    if (!Own(lcase, name, &lcase->conc[type - 1], nv, nullptr, nullptr))
+    if (!Own(lcase, name, &lcase->conc[type - 1], &kConcKinds[type - 1]))
         return;
     Store* s = lcase->conc[type - 1];
     int* ids = Extra(&s->tid, s, 2 * nv);
@@ -1501,7 +1506,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
                 lcase->concmax[t - 1] = other->concmax[t - 1];
             continue;
         }
-        Presize(&lcase->conc[t - 1], from, kConcValues[t - 1], nullptr, nullptr);
+        Presize(&lcase->conc[t - 1], from);
         // Held for the walk: adding a case to itself may copy the store it walks.
         ++from->refs;
         for (int node = NextKey(from, 0); node != 0; node = NextKey(from, node)) {
@@ -1537,11 +1542,11 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
                     lcase->distmax[s][t] = other->distmax[s][t];
                 continue;
             }
-            Presize(&lcase->dist[s][t], from, 0, FreeEntry, CopyEntry);
+            Presize(&lcase->dist[s][t], from);
             const int nvpn = kDistValues[t];
             ++from->refs;
             for (int element = NextKey(from, 0); element != 0; element = NextKey(from, element)) {
-                auto* e = static_cast<Entry*>(from->recs[Slot(from, element)]);
+                auto* e = static_cast<Entry*>(Rec(from, Slot(from, element)));
                 for (int no = 1; no <= e->count; ++no) {
                     const Load* r = EntryLoad(e, no);
                     Ent ent;
@@ -1572,7 +1577,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
                 lcase->elemmax[type - 1] = other->elemmax[type - 1];
             continue;
         }
-        Presize(&lcase->elem[type - 1], from, 0, FreeLoad, CopyLoad);
+        Presize(&lcase->elem[type - 1], from);
         const int nvpn = kElemValues[type - 1];
         ++from->refs;
         for (int element = NextKey(from, 0); element != 0; element = NextKey(from, element)) {
@@ -1584,7 +1589,7 @@ void vis_LCaseAdd(vis_LCase* lcase, vis_LCase* other)
                 Fail(lcase, "vis_LCaseAddElemdv", SYS_ERROR_MEMORY, "");
                 continue;
             }
-            Read(lcase, static_cast<const Load*>(from->recs[Slot(from, element)]), nvpn, nnode, nullptr, 0, add.data);
+            Read(lcase, static_cast<const Load*>(Rec(from, Slot(from, element))), nvpn, nnode, nullptr, 0, add.data);
             AddElem(lcase, "vis_LCaseAddElemdv", element, type, nnode, add.data);
         }
         Release(&from);
@@ -1694,7 +1699,7 @@ void vis_LCaseSetDistTId(vis_LCase* lcase, int enttype, int element, int no, int
     if (!CheckDist(lcase, name, enttype, element, no, type, &ent))
         return;
     Store** s = &lcase->dist[enttype - 2][type - 1];
-    if (FindDist(lcase, enttype, element, no, type) && !Own(lcase, name, s, 0, FreeEntry, CopyEntry))
+    if (FindDist(lcase, enttype, element, no, type) && !Own(lcase, name, s, &kEntryKind))
         return;
     if (SetTIds(lcase, name, FindDist(lcase, enttype, element, no, type), tids)) {
         (*s)->extra = 1;
@@ -1817,7 +1822,7 @@ void vis_LCaseSetElemTId(vis_LCase* lcase, int element, int type, const int* tid
     if (!CheckElem(lcase, name, element, type, &nnode))
         return;
     Store** s = &lcase->elem[type - 1];
-    if (FindElem(lcase, element, type) && !Own(lcase, name, s, 0, FreeLoad, CopyLoad))
+    if (FindElem(lcase, element, type) && !Own(lcase, name, s, &kLoadKind))
         return;
     if (SetTIds(lcase, name, FindElem(lcase, element, type), tids)) {
         (*s)->extra = 1;
