@@ -400,6 +400,25 @@ bool Own(vis_LCase* lc, const char* name, Store** s, const Kind* kind)
     return true;
 }
 
+// The slot of a key in the case's own store *s (made, or copied from a shared one, first),
+// entered when absent (*added then true); -1 (reported) without memory.
+int OwnSlot(vis_LCase* lc, const char* name, Store** s, const Kind* kind, int key, bool bounded, bool* added)
+{
+    *added = false;
+    if (!Own(lc, name, s, kind))
+        return -1;
+    int slot = Slot(*s, key);
+    if (slot >= 0)
+        return slot;
+    slot = AddKey(*s, key, bounded);
+    if (slot < 0) {
+        Fail(lc, name, SYS_ERROR_MEMORY, "");
+        return -1;
+    }
+    *added = true;
+    return slot;
+}
+
 // Takes over another case's store in place of an empty one of this case.
 void Share(Store** mine, Store* theirs)
 {
@@ -473,19 +492,13 @@ void CountForceMoment(vis_LCase* lc)
 void SetConc(vis_LCase* lc, const char* name, int node, int type, const double* values)
 {
     const int nv = kConcValues[type - 1];
-    if (!Own(lc, name, &lc->conc[type - 1], &kConcKinds[type - 1]))
+    bool added = false;
+    const int slot = OwnSlot(lc, name, &lc->conc[type - 1], &kConcKinds[type - 1], node, false, &added);
+    if (slot < 0)
         return;
     Store* s = lc->conc[type - 1];
-    int slot = Slot(s, node);
-    if (slot < 0) {
-        slot = AddKey(s, node, false);
-        if (slot < 0) {
-            Fail(lc, name, SYS_ERROR_MEMORY, "");
-            return;
-        }
-        if (type <= 2 && Slot(lc->conc[2 - type], node) < 0)
-            ++lc->fmcount;
-    }
+    if (added && type <= 2 && Slot(lc->conc[2 - type], node) < 0)
+        ++lc->fmcount;
     if (node > lc->concmax[type - 1])
         lc->concmax[type - 1] = node;
     double* im = nullptr;
@@ -884,23 +897,17 @@ bool CheckElem(vis_LCase* lc, const char* name, int element, int type, int* nnod
 Load* MakeDist(vis_LCase* lc, const char* name, int enttype, int element, int no, int type, const Ent& ent)
 {
     const int s = enttype - 2, t = type - 1;
-    if (!Own(lc, name, &lc->dist[s][t], &kEntryKind))
+    bool added = false;
+    const int slot = OwnSlot(lc, name, &lc->dist[s][t], &kEntryKind, element, true, &added);
+    if (slot < 0)
         return nullptr;
-    Store* store = lc->dist[s][t];
-    int slot = Slot(store, element);
-    if (slot < 0) {
-        slot = AddKey(store, element, true);
-        if (slot < 0) {
-            Fail(lc, name, SYS_ERROR_MEMORY, "");
-            return nullptr;
-        }
-        auto* e = static_cast<Entry*>(Rec(store, slot));
+    auto* e = static_cast<Entry*>(Rec(lc->dist[s][t], slot));
+    if (added) {
         e->count = ent.nument;
         e->no = no;
         ++lc->distcount[s][t];
         return &e->one;
     }
-    auto* e = static_cast<Entry*>(Rec(store, slot));
     if (no > e->count) {
         // The element has more faces or edges now than when its first load was set.
         Failf(lc, name, SYS_ERROR_VALUE, "no= %d", no);
@@ -1035,18 +1042,13 @@ void GetDistT(vis_LCase* lc, const char* name, int enttype, int element, int no,
 
 void SetElem(vis_LCase* lc, const char* name, int element, int type, int nnode, const double* values)
 {
-    if (!Own(lc, name, &lc->elem[type - 1], &kLoadKind))
+    bool added = false;
+    const int slot = OwnSlot(lc, name, &lc->elem[type - 1], &kLoadKind, element, true, &added);
+    if (slot < 0)
         return;
     Store* s = lc->elem[type - 1];
-    int slot = Slot(s, element);
-    if (slot < 0) {
-        slot = AddKey(s, element, true);
-        if (slot < 0) {
-            Fail(lc, name, SYS_ERROR_MEMORY, "");
-            return;
-        }
+    if (added)
         ++lc->elemcount[type - 1];
-    }
     if (element > lc->elemmax[type - 1])
         lc->elemmax[type - 1] = element;
     if (SelectsImag(lc))
