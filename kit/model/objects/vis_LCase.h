@@ -59,8 +59,11 @@
 #include "kit/model/objects/vis_Object.h"
 
 struct vis_GridFun;
-struct vsy_HashTable;
-struct vsy_IntHash;
+// The loads of one type (or of one type on faces or edges), keyed by node or element: a
+// dense index over the keys while they are dense enough, a hash table otherwise. A case
+// that takes over another's loads unchanged (vis_LCaseAdd into a type it does not hold)
+// shares the other's store; the first change copies it.
+struct vis_LCaseStore;
 
 // Largest node count of an element that takes an element load.
 enum { VIS_LCASE_MAXELEMNODE = 2197 };
@@ -71,19 +74,22 @@ struct vis_LCase
     int mult;        // value multiplicity: 2 in complex mode 5, else 1
     int complexmode; // 1 initially
     int complexflag;
-    vsy_HashTable* conc[6]; // node -> concentrated record, per type 1..6
-    vsy_IntHash* fmset;     // nodes carrying a force or a moment
+    vis_LCaseStore* conc[6]; // node -> values, per type 1..6
+    int fmcount;             // nodes carrying a force or a moment
     int concmax[6];
     int conctid[6];
-    vsy_HashTable* dist[2][10]; // [edges, faces][type - 1]: element -> element entry
+    int conciter[7]; // iterations per type 1..7: the last node given, -1 at the end
+    vis_LCaseStore* dist[2][10]; // [edges, faces][type - 1]: element -> element entry
     int distmax[2][10];
     int distcount[2][10];            // loaded faces or edges
     std::int64_t distvalues[2][10];  // their values per node times node counts
+    int distiter[2][10];
     int disttid[10];
-    vsy_HashTable* elem[2]; // element -> load record, per type 1..2
+    vis_LCaseStore* elem[2]; // element -> load record, per type 1..2
     int elemmax[2];
     int elemcount[2];
     std::int64_t elemvalues[2];
+    int elemiter[2];
     int elemtid[2];
     int accelflag;
     double accel[12]; // translation, centre of rotation, angular velocity, angular acceleration

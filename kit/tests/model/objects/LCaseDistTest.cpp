@@ -519,6 +519,86 @@ TEST_F(KitLCaseDistTest, AddCarriesFaceEdgeAndElementLoads)
     expectNoReport();
 }
 
+// A case that takes over another's loads (added into kinds it does not hold, factor 1, real
+// parts) and either case changing, clearing or adding to them afterwards: each keeps its
+// own values. A face pressure given alike at every node and later changed at one node.
+TEST_F(KitLCaseDistTest, TakenOverLoadsStayEachCasesOwn)
+{
+    KitTestMesh mesh(12);
+    mesh.add(VIS_SHAPE_HEX, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    mesh.add(VIS_SHAPE_HEX, 0, {5, 6, 7, 8, 9, 10, 11, 12});
+    vis_LCaseSetObject(other, VIS_OBJ_GRIDFUN, mesh.gridFun());
+    vis_LCaseSetObject(lc, VIS_OBJ_GRIDFUN, mesh.gridFun());
+    const double flat[4] = {2, 2, 2, 2}, edge[2] = {4, 4};
+    std::vector<double> body(24, 1.5);
+    vis_LCaseSetDistdv(other, FACE, 1, 2, PRES, flat);
+    vis_LCaseSetDistdv(other, FACE, 2, 2, PRES, flat);
+    vis_LCaseSetDistdv(other, EDGE, 2, 3, PRES, edge);
+    vis_LCaseSetElemdv(other, 1, BODY, body.data());
+    vis_LCaseAdd(lc, other);
+    for (vis_LCase* c : {lc, other}) {
+        EXPECT_EQ(distElements(c, FACE, PRES), std::vector<int>({1, 2}));
+        EXPECT_EQ(distNum(c, FACE, PRES), (std::pair<int, std::int64_t>(2, 8)));
+        EXPECT_EQ(dist(c, FACE, 2, 2, PRES, 0, 4), std::vector<double>(flat, flat + 4));
+        EXPECT_EQ(dist(c, EDGE, 2, 3, PRES, 0, 2), std::vector<double>({4, 4}));
+        EXPECT_EQ(elemElements(c, BODY), std::vector<int>({1}));
+    }
+
+    // This case changes one node of a face, loads a second face and drops its body force.
+    const double one[4] = {0, 1, 0, 0}, six[4] = {6, 6, 6, 6};
+    vis_LCaseAddDistdv(lc, FACE, 1, 2, PRES, one);
+    vis_LCaseSetDistdv(lc, FACE, 2, 5, PRES, six);
+    vis_LCaseClearElem(lc, BODY);
+    EXPECT_EQ(dist(lc, FACE, 1, 2, PRES, 0, 4), std::vector<double>({2, 3, 2, 2}));
+    EXPECT_EQ(dist(other, FACE, 1, 2, PRES, 0, 4), std::vector<double>(flat, flat + 4));
+    EXPECT_EQ(mask(lc, FACE, 2, PRES), (1 << 1) | (1 << 4));
+    EXPECT_EQ(mask(other, FACE, 2, PRES), 1 << 1);
+    EXPECT_EQ(distNum(lc, FACE, PRES), (std::pair<int, std::int64_t>(3, 12)));
+    EXPECT_EQ(distNum(other, FACE, PRES), (std::pair<int, std::int64_t>(2, 8)));
+    EXPECT_TRUE(elemElements(lc, BODY).empty());
+    EXPECT_EQ(elem(other, 1, BODY, 24), body);
+
+    // The other case's table id and imaginary part stay its own; its edge loads go.
+    const int tid[1] = {3};
+    vis_LCaseSetDistTId(other, EDGE, 2, 3, PRES, tid);
+    vis_LCaseSetComplexMode(other, 3);
+    const double imag[4] = {-1, -1, -1, -1};
+    vis_LCaseSetDistdv(other, FACE, 2, 2, PRES, imag);
+    vis_LCaseSetComplexMode(other, 5);
+    EXPECT_EQ(dist(other, FACE, 2, 2, PRES, 0, 8), std::vector<double>({2, -1, 2, -1, 2, -1, 2, -1}));
+    vis_LCaseSetComplexMode(lc, 5);
+    EXPECT_EQ(dist(lc, FACE, 2, 2, PRES, 0, 8), std::vector<double>({2, 0, 2, 0, 2, 0, 2, 0}));
+    vis_LCaseSetComplexMode(lc, 1);
+    int tids[1] = {-1};
+    vis_LCaseDistTId(lc, EDGE, 2, 3, PRES, tids);
+    EXPECT_EQ(tids[0], 0);
+    vis_LCaseClearDist(other, 0);
+    EXPECT_EQ(dist(lc, EDGE, 2, 3, PRES, 0, 2), std::vector<double>({4, 4}));
+    EXPECT_TRUE(distElements(other, EDGE, PRES).empty());
+    expectNoReport();
+
+    // A third case takes over this one's loads, and every allocation failing in turn on the
+    // way leaves nothing behind.
+    vis_GridFun* g = mesh.gridFun();
+    vis_LCase* from = lc;
+    EXPECT_TRUE(forEachAllocationFailure([this, g, from] {
+        vis_LCase* c = vis_LCaseBegin();
+        if (c) {
+            vis_LCaseSetObject(c, VIS_OBJ_GRIDFUN, g);
+            vis_LCaseAdd(c, from);
+            const double v[4] = {1, 2, 3, 4};
+            vis_LCaseSetDistdv(c, FACE, 2, 2, PRES, v);
+            vis_LCaseSetDistdv(c, FACE, 1, 3, PRES, v);
+            const int t[1] = {1};
+            vis_LCaseSetDistTId(c, FACE, 2, 5, PRES, t);
+        }
+        vis_LCaseEnd(c);
+        clearReports();
+    }));
+    EXPECT_EQ(dist(lc, FACE, 1, 2, PRES, 0, 4), std::vector<double>({2, 3, 2, 2}));
+    EXPECT_EQ(dist(lc, FACE, 2, 5, PRES, 0, 4), std::vector<double>(six, six + 4));
+}
+
 // A load case over a block of 100,000 hexahedra: a pressure on the top face of every
 // element, a body force on every tenth and an edge load on every hundredth.
 TEST_F(KitLCaseDistTest, BlockOfAHundredThousandHexahedra)

@@ -311,6 +311,52 @@ TEST_F(KitLCaseTest, AddCarriesEveryConcentratedLoadWithoutTableIds)
     expectNoReport();
 }
 
+// A case that takes over another's concentrated loads and changes them keeps the other's
+// as they were, and the other case's changes stay its own; nodes far apart (sparse
+// indices) are held and walked in ascending order as dense ones are.
+TEST_F(KitLCaseTest, TakenOverLoadsAndSparseNodes)
+{
+    const double force[3] = {1, 2, 3}, moment[3] = {0, 0, 1};
+    for (int node = 1; node <= 5; ++node)
+        vis_LCaseSetConcdv(other, node, 1, force);
+    vis_LCaseSetConcdv(other, 9, 2, moment);
+    vis_LCaseAdd(lc, other);
+    const double more[3] = {10, 0, 0};
+    vis_LCaseAddConcdv(lc, 3, 1, more);
+    vis_LCaseSetConcdv(other, 6, 1, force);
+    const int tids[3] = {4, 4, 4};
+    vis_LCaseSetConcTId(lc, 2, 1, tids);
+    EXPECT_EQ(conc(lc, 3, 1, 3), std::vector<double>({11, 2, 3}));
+    EXPECT_EQ(conc(other, 3, 1, 3), std::vector<double>({1, 2, 3}));
+    EXPECT_EQ(nodes(lc, 1), std::vector<int>({1, 2, 3, 4, 5}));
+    EXPECT_EQ(nodes(other, 1), std::vector<int>({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(nodes(lc, 7), std::vector<int>({1, 2, 3, 4, 5, 9}));
+    EXPECT_EQ(concNum(7), 6);
+    int got[3] = {-1, -1, -1};
+    vis_LCaseConcTId(other, 2, 1, got);
+    EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>({0, 0, 0}));
+    vis_LCaseClearConc(other, 0);
+    EXPECT_EQ(conc(lc, 9, 2, 3), std::vector<double>({0, 0, 1}));
+
+    // Sparse nodes: a moment far out, forces near and far.
+    vis_LCaseClearConc(lc, 0);
+    for (int node : {2000000000, 7, 1500000000})
+        vis_LCaseSetConcdv(lc, node, 1, force);
+    vis_LCaseSetConcdv(lc, 1999999999, 2, moment);
+    vis_LCaseSetConcdv(lc, 7, 2, moment);
+    EXPECT_EQ(nodes(lc, 1), std::vector<int>({7, 1500000000, 2000000000}));
+    EXPECT_EQ(nodes(lc, 7), std::vector<int>({7, 1500000000, 1999999999, 2000000000}));
+    EXPECT_EQ(concNum(7), 4);
+    EXPECT_EQ(concMax(7), 2000000000);
+    EXPECT_EQ(conc(lc, 1500000000, 1, 3), std::vector<double>({1, 2, 3}));
+    EXPECT_EQ(conc(lc, 1500000001, 1, 3), std::vector<double>({0, 0, 0}));
+    vis_LCaseSetParamd(other, 1, 2.0);
+    vis_LCaseAdd(other, lc);
+    EXPECT_EQ(conc(other, 2000000000, 1, 3), std::vector<double>({2, 4, 6}));
+    EXPECT_EQ(nodes(other, 7), std::vector<int>({7, 1500000000, 1999999999, 2000000000}));
+    expectNoReport();
+}
+
 TEST_F(KitLCaseTest, FailuresReportTheirTexts)
 {
     const double v[6] = {};

@@ -272,6 +272,57 @@ TEST_F(AbaqusDeckSteps, ConcentratedLoadsCarryOver)
     }
 }
 
+// The history of the benchmark's flat block in small: forces on every node and pressures
+// and gravity on every solid, carried over from step to step, changed in one step and
+// replaced in another (after a load keyword that took every load over). Each case keeps its
+// own values when a later step changes or removes what it took over (the cases share what
+// a step takes over unchanged).
+TEST_F(AbaqusDeckSteps, InheritedLoadsStayPerStep)
+{
+    load(kMesh + "*BOUNDARY\nBOTTOM, 1, 3\n"
+                 "*STEP\n*STATIC\n*CLOAD\nALL, 3, 1.\n*DLOAD\nSOLID, P2, 1.\nSOLID, GRAV, 9.81, 0., 0., -1.\n"
+                 "*END STEP\n"
+                 "*STEP\n*STATIC\n*CLOAD\nALL, 1, 2.\n*BOUNDARY, OP=NEW\nBOTTOM, 3\n*END STEP\n"
+                 "*STEP\n*STATIC\n*DLOAD\n7, P2, 0.5\n7, P4, 3.\n*END STEP\n"
+                 "*STEP\n*STATIC\n*DLOAD\n7, P4, 3.\n*CLOAD, OP=NEW\n5, 2, 7.\n*END STEP\n");
+    const std::vector<vis_SProp*> s = steps();
+    ASSERT_EQ(s.size(), 4u);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(ivec(s[k], 3, 1), std::vector<int>({k + 1})) << k;
+    EXPECT_EQ(ival(s[0], 8), 1);
+    EXPECT_EQ(ival(s[1], 8), 2);
+    EXPECT_EQ(ival(s[3], 8), 2);
+    EXPECT_EQ(constraints(rcase(1), 2), Triples({{1, 1, 0}, {2, 1, 0}, {3, 1, 0}}));
+    EXPECT_EQ(constraints(rcase(2), 2), Triples({{3, 1, 0}}));
+    ASSERT_EQ(count(VIS_OBJ_LCASE), 4);
+    const std::vector<double> gravity = {0, 0, -9.81, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Pressures of the solid's kit faces 2 and 6 (deck faces 2 and 4), four nodes each.
+    auto pressure = [&](int number, int face) {
+        std::vector<double> v(8, -99.0);
+        if (vis_LCase* l = lcase(number))
+            vis_LCaseDistdv(l, 3, elemIndex(7), face, 2, 0, v.data());
+        return std::vector<double>(v.begin(), v.begin() + 4);
+    };
+    const std::vector<double> none(4, 0.0);
+    for (int node = 1; node <= 8; ++node) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(conc(lcase(1), node, 1), std::vector<double>({0., 0., 1.}));
+        EXPECT_EQ(conc(lcase(2), node, 1), std::vector<double>({2., 0., 1.}));
+        EXPECT_EQ(conc(lcase(3), node, 1), std::vector<double>({2., 0., 1.}));
+        EXPECT_EQ(conc(lcase(4), node, 1), node == 5 ? std::vector<double>({0., 7., 0.}) : std::vector<double>(3, 0.));
+    }
+    for (int number = 1; number <= 4; ++number) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(accel(lcase(number)), gravity);
+        EXPECT_EQ(pressure(number, 2), std::vector<double>(4, number <= 2 ? 1.0 : 0.5));
+        EXPECT_EQ(pressure(number, 6), number <= 2 ? none : std::vector<double>(4, 3.0));
+        EXPECT_EQ(faces(lcase(number), 3, 7, 2), number <= 2 ? 1 << 1 : (1 << 1) | (1 << 5));
+        int n = -1;
+        vis_LCaseConcNum(lcase(number), 7, &n);
+        EXPECT_EQ(n, number == 4 ? 1 : 8);
+    }
+}
+
 // A force at a node of a cylindrical *TRANSFORM is given along the radial, tangential and
 // axial directions at the node and kept in global components.
 TEST_F(AbaqusDeckSteps, ConcentratedLoadsInANodalSystem)
