@@ -56,8 +56,8 @@ struct Statement
 class Parser
 {
 public:
-    Parser(const std::string& path, const std::string& bytes, H3DFixture& fixture)
-        : m_path(path), m_bytes(bytes), m_fixture(fixture)
+    Parser(const std::string& path, const std::string& bytes, H3DFixture& fixture, int line = 1)
+        : m_path(path), m_bytes(bytes), m_fixture(fixture), m_line(line)
     {
     }
 
@@ -192,8 +192,32 @@ private:
                            ") is more than the rest of the file can hold");
     }
 
+    // The next token when it is a plain word (what values are), the position past it; else
+    // false with only the blanks before it passed, for read() to take it in full.
+    bool plainWord(std::string_view& word)
+    {
+        skipSpace();
+        const char* b = m_bytes.data();
+        const std::size_t n = m_bytes.size();
+        std::size_t p = m_pos;
+        while (p < n && !isSpace(b[p]) && b[p] != '"' && b[p] != '=')
+            ++p;
+        if (p == m_pos || (p < n && !isSpace(b[p])))
+            return false;
+        word = std::string_view(b + m_pos, p - m_pos);
+        m_pos = p;
+        return true;
+    }
+
     int integer(const char* what)
     {
+        std::string_view word;
+        if (plainWord(word)) {
+            int value = 0;
+            if (!parseInt(word, value))
+                fail(m_line, std::string(what) + " expected, found \"" + shown(word) + "\"");
+            return value;
+        }
         const Token t = read();
         if (t.kind != T_WORD)
             fail(t.line, std::string(what) + " expected, found " + describe(t));
@@ -205,6 +229,13 @@ private:
 
     float real(const char* what)
     {
+        std::string_view word;
+        if (plainWord(word)) {
+            float value = 0;
+            if (!parseReal(word, value))
+                fail(m_line, std::string(what) + " expected, found \"" + shown(word) + "\"");
+            return value;
+        }
         const Token t = read();
         if (t.kind != T_WORD)
             fail(t.line, std::string(what) + " expected, found " + describe(t));
@@ -524,19 +555,48 @@ private:
         if (pool == m_positionPools.end())
             fail(s.line, "position pool " + std::to_string(p.pool) + " is not given before");
         p.nameId = pool->second;
+        p.count = n;
+        p.withIds = withIds;
+        p.withSystems = withSystems;
+        p.span = values([&] { positionValues(p); });
+        p.held = true;
+        m_fixture.positions.push_back(std::move(p));
+    }
+
+public:
+    void positionValues(Positions& p)
+    {
+        const int n = p.count;
         p.x.reserve(n);
         p.y.reserve(n);
         p.z.reserve(n);
+        if (p.withIds)
+            p.ids.reserve(n);
+        if (p.withSystems)
+            p.systems.reserve(n);
         for (int i = 0; i < n; ++i) {
-            if (withIds)
+            if (p.withIds)
                 p.ids.push_back(integer("a position id"));
             p.x.push_back(real("an x coordinate"));
             p.y.push_back(real("a y coordinate"));
             p.z.push_back(real("a z coordinate"));
-            if (withSystems)
+            if (p.withSystems)
                 p.systems.push_back(integer("a system id"));
         }
-        m_fixture.positions.push_back(std::move(p));
+    }
+
+private:
+    // Reads the values of the statement at the current position and gives where they stand.
+    template <class Read>
+    Span values(Read read)
+    {
+        skipSpace();
+        Span span;
+        span.begin = static_cast<std::int64_t>(m_pos);
+        span.line = m_line;
+        read();
+        span.end = static_cast<std::int64_t>(m_pos);
+        return span;
     }
 
     void elementPool(Statement& s)
@@ -602,8 +662,24 @@ private:
         e.nodesPerElement = nodes;
         if (e.kind == FIXED)
             checkCount(static_cast<std::int64_t>(e.count) * nodes, 1, s.line, "node ids");
+        e.withIds = withIds;
+        e.span = values([&] { elementValues(e, s.line); });
+        e.held = true;
+        m_fixture.elements.push_back(std::move(e));
+    }
+
+public:
+    // line: the statement's, named by faults of its counts.
+    void elementValues(Elements& e, int line)
+    {
+        const bool perBlock = e.kind == FIXED || e.kind == VARIABLE;
+        const int nodes = e.nodesPerElement;
+        if (e.withIds)
+            e.ids.reserve(e.count);
+        if (e.kind == FIXED)
+            e.nodeIds.reserve(static_cast<std::size_t>(e.count) * nodes);
         for (int i = 0; i < e.count; ++i) {
-            if (withIds)
+            if (e.withIds)
                 e.ids.push_back(integer("an element id"));
             if (!perBlock) {
                 e.configs.push_back(integer("a configuration"));
@@ -611,21 +687,22 @@ private:
             }
             int n = nodes;
             if (e.kind == VARIABLE || e.kind == MIXED_VARIABLE) {
-                const int c = nodeCount(s.line);
-                const int x = nodeCount(s.line);
+                const int c = nodeCount(line);
+                const int x = nodeCount(line);
                 e.corners.push_back(c);
                 e.extras.push_back(x);
                 n = c + x;
             } else if (e.kind != FIXED) {
-                n = nodeCount(s.line);
+                n = nodeCount(line);
                 e.nodeCounts.push_back(n);
             }
-            checkCount(n, 1, s.line, "node ids");
+            checkCount(n, 1, line, "node ids");
             for (int j = 0; j < n; ++j)
                 e.nodeIds.push_back(integer("a node id"));
         }
-        m_fixture.elements.push_back(std::move(e));
     }
+
+private:
 
     void entitySet(Statement& s)
     {
@@ -784,24 +861,49 @@ private:
                                  (withIds ? 1 : 0) + (systems ? 2 : 0);
         b.count = count(s, "count", per, "data entities");
         end(s, 0);
+        b.withIds = withIds;
+        b.complex = complex;
+        b.systems = systems;
+        b.span = values([&] { dataValues(b); });
+        dropValues(b);
+        m_fixture.datasetInfos.back().blocks.push_back(std::move(b));
+    }
+
+public:
+    void dataValues(DataBlock& b)
+    {
         const std::int64_t values = static_cast<std::int64_t>(b.count) * b.rows * b.columns;
         b.first.reserve(static_cast<std::size_t>(values));
-        if (complex)
+        if (b.complex)
             b.second.reserve(static_cast<std::size_t>(values));
+        if (b.withIds)
+            b.ids.reserve(b.count);
+        if (b.systems) {
+            b.systemFlags.reserve(b.count);
+            b.systemIds.reserve(b.count);
+        }
         for (int i = 0; i < b.count; ++i) {
-            if (withIds)
+            if (b.withIds)
                 b.ids.push_back(integer("an entity id"));
-            if (systems) {
+            if (b.systems) {
                 b.systemFlags.push_back(integer("a system flag"));
                 b.systemIds.push_back(integer("a system id"));
             }
             for (int j = 0; j < b.rows * b.columns; ++j)
                 b.first.push_back(real("a value"));
-            for (int j = 0; complex && j < b.rows * b.columns; ++j)
+            for (int j = 0; b.complex && j < b.rows * b.columns; ++j)
                 b.second.push_back(real("a second part"));
         }
-        m_fixture.datasetInfos.back().blocks.push_back(std::move(b));
     }
+
+    // After a block's values: only blanks and comments up to the end of its span.
+    bool atEnd()
+    {
+        skipSpace();
+        return m_pos >= m_bytes.size();
+    }
+
+private:
 
     void eroded(Statement& s)
     {
@@ -940,6 +1042,90 @@ bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixtur
         message = path + ": out of memory";
     }
     return false;
+}
+
+namespace {
+
+template <class T>
+void drop(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
+
+// Reads the text of a span from the fixture's file and its values with read(parser).
+template <class Read>
+bool readSpan(H3DFixture& fixture, const Span& span, std::string& message, Read read)
+{
+    const std::string changed = fixture.path + ": the file changed since it was opened";
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(span.end - span.begin));
+        if (!fixture.file || std::fseek(fixture.file, static_cast<long>(span.begin), SEEK_SET) != 0 ||
+            std::fread(&bytes[0], 1, bytes.size(), fixture.file) != bytes.size()) {
+            message = changed;
+            return false;
+        }
+        Parser parser(fixture.path, bytes, fixture, span.line);
+        read(parser);
+        if (!parser.atEnd()) {
+            message = changed;
+            return false;
+        }
+        return true;
+    } catch (const Fault& fault) {
+        message = fault.text + " (the file changed since it was opened)";
+    } catch (const std::bad_alloc&) {
+        message = fixture.path + ": out of memory";
+    }
+    return false;
+}
+
+} // namespace
+
+bool readValues(H3DFixture& fixture, Positions& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.positionValues(block); });
+}
+
+bool readValues(H3DFixture& fixture, Elements& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.elementValues(block, block.span.line); });
+}
+
+bool readValues(H3DFixture& fixture, DataBlock& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.dataValues(block); });
+}
+
+void dropValues(Positions& block)
+{
+    drop(block.x);
+    drop(block.y);
+    drop(block.z);
+    drop(block.ids);
+    drop(block.systems);
+    block.held = false;
+}
+
+void dropValues(Elements& block)
+{
+    drop(block.ids);
+    drop(block.nodeCounts);
+    drop(block.configs);
+    drop(block.components);
+    drop(block.corners);
+    drop(block.extras);
+    drop(block.nodeIds);
+    block.held = false;
+}
+
+void dropValues(DataBlock& block)
+{
+    drop(block.ids);
+    drop(block.first);
+    drop(block.second);
+    drop(block.systemIds);
+    drop(block.systemFlags);
 }
 
 } // namespace h3dfixture

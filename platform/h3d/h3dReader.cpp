@@ -21,8 +21,9 @@ void say(H3DHandle* handle, H3DMessageFun message, const std::string& text)
         message(handle, text.c_str());
 }
 
-// The whole file, or false with the reason.
-bool readFile(const char* fileName, std::string& bytes, std::string& problem)
+// The whole file, or false with the reason. A fixture's file is left open in kept, for the
+// values of its blocks to be read again.
+bool readFile(const char* fileName, std::string& bytes, std::string& problem, std::FILE*& kept)
 {
     std::FILE* file = qplatform::openFileUtf8(fileName, "rb");
     if (!file) {
@@ -30,6 +31,9 @@ bool readFile(const char* fileName, std::string& bytes, std::string& problem)
         problem = std::string(fileName) + ": " + (why.empty() ? "cannot be opened" : why);
         return false;
     }
+    // Unbuffered: the reads are large, and a block's values read again later must come from
+    // the file as it is then, not from a buffer of an earlier read.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     // The first line tells a fixture; anything else is not read further.
     char head[64];
     const std::size_t n = std::fread(head, 1, sizeof head, file);
@@ -64,12 +68,12 @@ bool readFile(const char* fileName, std::string& bytes, std::string& problem)
         }
         bytes.append(buffer, got);
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
+    if (std::ferror(file) != 0) {
+        std::fclose(file);
         problem = std::string(fileName) + ": read error";
         return false;
     }
+    kept = file;
     return true;
 }
 
@@ -78,13 +82,31 @@ const H3DReaderFunctionTable* tableOf(H3DHandle* handle)
     return handle && handle->fixture ? &handle->fixture->table : nullptr;
 }
 
+// The values of a block for one delivery: those it holds, else a copy of its record with
+// the values read from the file (false after a message when that fails).
+template <class Block>
+bool withValues(H3DHandle* handle, const Block& block, Block& copy, const Block*& use)
+{
+    use = &block;
+    if (block.held)
+        return true;
+    copy = block;
+    std::string problem;
+    if (!readValues(*handle->fixture, copy, problem)) {
+        say(handle, handle->message, problem);
+        return false;
+    }
+    use = &copy;
+    return true;
+}
+
 H3DPositionBlock positionBlock(const Positions& p)
 {
     H3DPositionBlock b = {};
     b.poolId = p.pool;
     b.nameId = p.nameId;
     b.step = p.step;
-    b.count = static_cast<int>(p.x.size());
+    b.count = p.count;
     b.x = p.x.data();
     b.y = p.y.data();
     b.z = p.z.data();
@@ -96,11 +118,19 @@ H3DPositionBlock positionBlock(const Positions& p)
 bool deliverPositions(H3DHandle* handle, int simIndex, int subcaseId)
 {
     const auto fun = H3DCallbackAt<H3D_CB_ADDPOSITIONS>(tableOf(handle));
-    for (const Positions& p : handle->fixture->positions) {
-        if (p.simIndex != simIndex || (simIndex >= 0 && p.subcaseId != subcaseId))
+    for (Positions& p : handle->fixture->positions) {
+        if (p.simIndex != simIndex || (simIndex >= 0 && p.subcaseId != subcaseId) || !fun)
             continue;
-        const H3DPositionBlock b = positionBlock(p);
-        if (fun && !fun(handle, &b))
+        Positions copy;
+        const Positions* values = nullptr;
+        if (!withValues(handle, p, copy, values))
+            return false;
+        const H3DPositionBlock b = positionBlock(*values);
+        const bool more = fun(handle, &b);
+        // The values checked at the open are handed over once.
+        if (p.held)
+            dropValues(p);
+        if (!more)
             return false;
     }
     return true;
@@ -109,9 +139,24 @@ bool deliverPositions(H3DHandle* handle, int simIndex, int subcaseId)
 bool deliverElements(H3DHandle* handle, int simIndex, int subcaseId)
 {
     const H3DReaderFunctionTable* table = tableOf(handle);
-    for (const Elements& e : handle->fixture->elements) {
-        if (e.simIndex != simIndex || (simIndex >= 0 && e.subcaseId != subcaseId))
+    for (Elements& block : handle->fixture->elements) {
+        if (block.simIndex != simIndex || (simIndex >= 0 && block.subcaseId != subcaseId))
             continue;
+        H3D_AddElementsFun fun = nullptr;
+        switch (block.kind) {
+        case FIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTS>(table); break;
+        case VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSVAR>(table); break;
+        case MIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXED>(table); break;
+        case MIXED_VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXEDVAR>(table); break;
+        case LIST: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSLIST>(table); break;
+        }
+        if (!fun)
+            continue;
+        Elements copy;
+        const Elements* values = nullptr;
+        if (!withValues(handle, block, copy, values))
+            return false;
+        const Elements& e = *values;
         H3DElementBlock b = {};
         b.poolId = e.pool;
         b.nameId = e.nameId;
@@ -129,15 +174,11 @@ bool deliverElements(H3DHandle* handle, int simIndex, int subcaseId)
         b.extras = e.extras.empty() ? nullptr : e.extras.data();
         b.numNodeIds = static_cast<std::int64_t>(e.nodeIds.size());
         b.nodeIds = e.nodeIds.data();
-        H3D_AddElementsFun fun = nullptr;
-        switch (e.kind) {
-        case FIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTS>(table); break;
-        case VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSVAR>(table); break;
-        case MIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXED>(table); break;
-        case MIXED_VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXEDVAR>(table); break;
-        case LIST: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSLIST>(table); break;
-        }
-        if (fun && !fun(handle, &b))
+        const bool more = fun(handle, &b);
+        // The values checked at the open are handed over once.
+        if (block.held)
+            dropValues(block);
+        if (!more)
             return false;
     }
     return true;
@@ -241,11 +282,13 @@ H3DHandle* Hyper3DImportOpen(const char* fileName, int, H3DMessageFun message)
         fileName = "";
     try {
         std::string bytes, problem;
-        if (!readFile(fileName, bytes, problem)) {
+        std::FILE* file = nullptr;
+        if (!readFile(fileName, bytes, problem, file)) {
             say(nullptr, message, problem);
             return nullptr;
         }
         H3DFixture* fixture = new H3DFixture;
+        fixture->file = file;
         fixture->path = fileName;
         if (!parse(fileName, bytes, *fixture, problem)) {
             delete fixture;
@@ -528,7 +571,15 @@ bool Hyper3DReadDatasetData(H3DHandle* handle, int h1, int h2, int h3, void* des
     }
     handle->destination = destination;
     const auto fun = H3DCallbackAt<H3D_CB_SETDATASETDATA>(&handle->fixture->table);
-    for (const DataBlock& b : infos[h1 - 1].blocks) {
+    if (!fun)
+        return true;
+    for (const DataBlock& block : infos[h1 - 1].blocks) {
+        DataBlock b = block;
+        std::string problem;
+        if (!readValues(*handle->fixture, b, problem)) {
+            say(handle, handle->message, problem);
+            return false;
+        }
         H3DDataBlock d = {b.pool,
                           b.count,
                           b.ids.empty() ? nullptr : b.ids.data(),
@@ -538,7 +589,7 @@ bool Hyper3DReadDatasetData(H3DHandle* handle, int h1, int h2, int h3, void* des
                           b.second.empty() ? nullptr : b.second.data(),
                           b.systemIds.empty() ? nullptr : b.systemIds.data(),
                           b.systemFlags.empty() ? nullptr : b.systemFlags.data()};
-        if (fun && !fun(handle, &d))
+        if (!fun(handle, &d))
             return false;
     }
     return true;

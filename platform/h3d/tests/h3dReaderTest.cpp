@@ -163,6 +163,80 @@ TEST_F(H3DReader, FilesThatAreNotFixturesOrHoldAFaultAreRefusedWithTheirLine)
     EXPECT_EQ(g_messages, (std::vector<std::string>{m_dir + "/none.h3d: no such file or directory"}));
 }
 
+// The library holds no block's values after handing it over: every read of positions,
+// elements and data after the first takes them from the file again, with the same values,
+// and a file changed since the open fails the read with a message.
+TEST_F(H3DReader, BlockValuesAreReadFromTheFileAtEveryRead)
+{
+    const std::string fixture =
+        kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 count=2 ids=yes systems=yes\n"
+                "5 0 0 0 0 # a comment\n6 1 2.5 -3 4\nelement-pool \"E\" id=2\n"
+                "elements pool=2 positions=1 kind=mixed count=2 ids=yes\n7 104 1 4 5 6 5 6\n8 103 1 3 6 5 6\n"
+                "datatype \"D\" id=1\nsubcase \"S\" id=1 datatypes=1\n1\nsimulation \"T\" index=0 subcase=1\n"
+                "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                "data count=2 columns=2 ids=yes complex=yes\n5 1.5 2.5 0.5 0.25\n6 3.5 4.5 -1 -2\n"
+                "data count=1 columns=1\n7\n";
+    ASSERT_NE(open(fixture), nullptr);
+    H3DReaderFunctionTable* table = nullptr;
+    ASSERT_TRUE(CreateH3DReaderFunctionTable(m_handle, &table));
+    H3DInstall<H3D_CB_ADDPOSITIONS>(table, [](H3DHandle*, const H3DPositionBlock* b) {
+        std::string r = "positions";
+        for (int i = 0; i < b->count; ++i)
+            r += " " + std::to_string(b->ids[i]) + ":" + std::to_string(b->x[i]) + "," + std::to_string(b->y[i]) +
+                 "," + std::to_string(b->z[i]) + "@" + std::to_string(b->systems[i]);
+        g_records.push_back(r);
+        return true;
+    });
+    H3DInstall<H3D_CB_ADDELEMENTSMIXED>(table, [](H3DHandle*, const H3DElementBlock* b) {
+        std::string r = "elements";
+        for (int i = 0; i < b->count; ++i)
+            r += " " + std::to_string(b->ids[i]) + ":" + std::to_string(b->configs[i]) + "/" +
+                 std::to_string(b->nodeCounts[i]);
+        for (std::int64_t i = 0; i < b->numNodeIds; ++i)
+            r += " " + std::to_string(b->nodeIds[i]);
+        g_records.push_back(r);
+        return true;
+    });
+    H3DInstall<H3D_CB_SETDATASETDATA>(table, [](H3DHandle*, const H3DDataBlock* b) {
+        std::string r = "data";
+        for (int i = 0; i < b->count; ++i) {
+            r += " " + (b->ids ? std::to_string(b->ids[i]) : std::string("-")) + ":";
+            for (int j = 0; j < b->columns; ++j)
+                r += std::to_string(b->first[i * b->columns + j]) + "," +
+                     (b->second ? std::to_string(b->second[i * b->columns + j]) : std::string("-")) + ";";
+        }
+        g_records.push_back(r);
+        return true;
+    });
+    const std::vector<std::string> once = {
+        "positions 5:0.000000,0.000000,0.000000@0 6:1.000000,2.500000,-3.000000@4",
+        "elements 7:104/4 8:103/3 5 6 5 6 6 5 6",
+        "data 5:1.500000,0.500000;2.500000,0.250000; 6:3.500000,-1.000000;4.500000,-2.000000;",
+        "data -:7.000000,-;"};
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        g_records.clear();
+        EXPECT_TRUE(Hyper3DReadPositions(m_handle));
+        EXPECT_TRUE(Hyper3DReadElements(m_handle));
+        EXPECT_TRUE(Hyper3DReadDatasetData(m_handle, 1, 1, 0, nullptr));
+        EXPECT_EQ(g_records, once);
+    }
+    EXPECT_TRUE(g_messages.empty());
+
+    // The file rewritten with other values: the reads fail and say why.
+    std::string changed = fixture;
+    changed.replace(changed.find("3.5 4.5"), 7, "3.5 x.5");
+    changed.replace(changed.find("6 1 2.5"), 7, "6 1 y.5");
+    write(changed);
+    g_records.clear();
+    EXPECT_FALSE(Hyper3DReadDatasetData(m_handle, 1, 1, 0, nullptr));
+    EXPECT_FALSE(Hyper3DReadPositions(m_handle));
+    EXPECT_TRUE(g_records.empty());
+    ASSERT_EQ(g_messages.size(), 2u);
+    for (const std::string& m : g_messages)
+        EXPECT_NE(m.find("the file changed since it was opened"), std::string::npos) << m;
+}
+
 TEST_F(H3DReader, TheDocumentedExampleOpens)
 {
     std::ifstream in(std::string(QUENDOR_SOURCE_DIR) + "/platform/h3d/README.md");
