@@ -6,6 +6,7 @@
 // wrong.
 #include "platform/h3d/h3dFixture_p.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -43,6 +44,19 @@ struct Token
     int line = 0;
 };
 
+// The text of a span read again from the file in windows of whole lines, so that reading a
+// block's values needs a window of its text, not all of it: a token never runs past a line
+// end, so a window that ends at one holds every token it begins.
+struct Window
+{
+    std::FILE* file = nullptr;
+    std::int64_t next = 0; // the file offset of the text after the window
+    std::int64_t end = 0;  // and of the span's end
+    std::string text;
+};
+
+constexpr std::int64_t kWindowBytes = 1 << 20;
+
 // Statements and their attributes.
 struct Statement
 {
@@ -56,8 +70,15 @@ struct Statement
 class Parser
 {
 public:
-    Parser(const std::string& path, const std::string& bytes, H3DFixture& fixture, int line = 1)
-        : m_path(path), m_bytes(bytes), m_fixture(fixture), m_line(line)
+    Parser(const std::string& path, const std::string& bytes, H3DFixture& fixture)
+        : m_path(path), m_bytes(bytes), m_fixture(fixture), m_size(static_cast<std::int64_t>(bytes.size()))
+    {
+    }
+
+    // Over the text of a span, from its line on, read window by window.
+    Parser(const std::string& path, Window& window, H3DFixture& fixture, int line)
+        : m_path(path), m_bytes(window.text), m_fixture(fixture), m_line(line), m_window(&window),
+          m_size(window.end - window.next)
     {
     }
 
@@ -95,18 +116,51 @@ private:
 
     void skipSpace()
     {
-        while (m_pos < m_bytes.size()) {
-            const char c = m_bytes[m_pos];
-            if (c == '\n') {
-                ++m_line;
-                ++m_pos;
-            } else if (isSpace(c)) {
-                ++m_pos;
-            } else if (c == '#') {
-                while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\n')
+        do {
+            while (m_pos < m_bytes.size()) {
+                const char c = m_bytes[m_pos];
+                if (c == '\n') {
+                    ++m_line;
                     ++m_pos;
-            } else {
-                break;
+                } else if (isSpace(c)) {
+                    ++m_pos;
+                } else if (c == '#') {
+                    while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\n')
+                        ++m_pos;
+                } else {
+                    return;
+                }
+            }
+        } while (refill());
+    }
+
+    // The next window of a span, once the current one is used up; false at the span's end.
+    bool refill()
+    {
+        if (!m_window || m_window->next >= m_window->end)
+            return false;
+        std::string& text = m_window->text;
+        m_base += static_cast<std::int64_t>(text.size());
+        text.clear();
+        m_pos = 0;
+        for (;;) {
+            const std::int64_t want = std::min(kWindowBytes, m_window->end - m_window->next);
+            const std::size_t at = text.size();
+            text.resize(at + static_cast<std::size_t>(want));
+            if (std::fseek(m_window->file, static_cast<long>(m_window->next), SEEK_SET) != 0 ||
+                std::fread(&text[at], 1, static_cast<std::size_t>(want), m_window->file) !=
+                    static_cast<std::size_t>(want))
+                throw Fault{m_path + ": read error"};
+            m_window->next += want;
+            if (m_window->next >= m_window->end)
+                return true;
+            // The part after the last line end waits for the next window; a line longer
+            // than a window makes the window longer.
+            const std::size_t eol = text.rfind('\n');
+            if (eol != std::string::npos) {
+                m_window->next -= static_cast<std::int64_t>(text.size() - eol - 1);
+                text.resize(eol + 1);
+                return true;
             }
         }
     }
@@ -173,6 +227,8 @@ private:
 
     Token peek()
     {
+        if (m_window)
+            skipSpace(); // a new window, if any, before the position is kept
         const std::size_t pos = m_pos;
         const int line = m_line;
         Token t = read();
@@ -186,7 +242,7 @@ private:
     {
         if (count < 0)
             fail(line, std::string("a negative count of ") + what);
-        const std::int64_t left = static_cast<std::int64_t>(m_bytes.size() - m_pos);
+        const std::int64_t left = m_size - m_base - static_cast<std::int64_t>(m_pos);
         if (per > 0 && count > left / per)
             fail(line, std::string("the count of ") + what + " (" + std::to_string(count) +
                            ") is more than the rest of the file can hold");
@@ -592,10 +648,10 @@ private:
     {
         skipSpace();
         Span span;
-        span.begin = static_cast<std::int64_t>(m_pos);
+        span.begin = m_base + static_cast<std::int64_t>(m_pos);
         span.line = m_line;
         read();
-        span.end = static_cast<std::int64_t>(m_pos);
+        span.end = m_base + static_cast<std::int64_t>(m_pos);
         return span;
     }
 
@@ -1012,6 +1068,9 @@ private:
     H3DFixture& m_fixture;
     std::size_t m_pos = 0;
     int m_line = 1;
+    Window* m_window = nullptr;
+    std::int64_t m_base = 0; // the offset of m_bytes in the text read
+    std::int64_t m_size = 0; // the length of the text read
     std::map<int, int> m_positionPools; // pool id -> name id
     std::map<int, int> m_elementPools;
     std::set<int> m_datatypes;
@@ -1057,15 +1116,16 @@ template <class Read>
 bool readSpan(H3DFixture& fixture, const Span& span, std::string& message, Read read)
 {
     const std::string changed = fixture.path + ": the file changed since it was opened";
-    std::string bytes;
+    if (!fixture.file) {
+        message = changed;
+        return false;
+    }
     try {
-        bytes.resize(static_cast<std::size_t>(span.end - span.begin));
-        if (!fixture.file || std::fseek(fixture.file, static_cast<long>(span.begin), SEEK_SET) != 0 ||
-            std::fread(&bytes[0], 1, bytes.size(), fixture.file) != bytes.size()) {
-            message = changed;
-            return false;
-        }
-        Parser parser(fixture.path, bytes, fixture, span.line);
+        Window window;
+        window.file = fixture.file;
+        window.next = span.begin;
+        window.end = span.end;
+        Parser parser(fixture.path, window, fixture, span.line);
         read(parser);
         if (!parser.atEnd()) {
             message = changed;

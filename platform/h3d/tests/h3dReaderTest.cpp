@@ -237,6 +237,42 @@ TEST_F(H3DReader, BlockValuesAreReadFromTheFileAtEveryRead)
         EXPECT_NE(m.find("the file changed since it was opened"), std::string::npos) << m;
 }
 
+// A block whose text is longer than what is read again at a time (a megabyte) is read again
+// in whole lines, a line longer than that included, comments and all, with the same values.
+TEST_F(H3DReader, LongBlocksAreReadAgainWithTheirValues)
+{
+    std::string rows;
+    const int n = 150000;
+    for (int i = 1; i <= n; ++i) {
+        rows += std::to_string(i) + " " + std::to_string(i % 1000) + ".5 -" + std::to_string(i % 77) + " 0.25";
+        // Rows 40000 to 110000 share one line of about 1.6 megabytes; a comment now and then.
+        const bool longLine = i >= 40000 && i < 110000;
+        rows += longLine ? " " : i % 5000 == 0 ? " # row " + std::to_string(i) + "\n" : "\n";
+    }
+    ASSERT_NE(open(kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 ids=yes count=" +
+                   std::to_string(n) + "\n" + rows + "element-pool \"E\" id=2\n"),
+              nullptr);
+    H3DReaderFunctionTable* table = nullptr;
+    ASSERT_TRUE(CreateH3DReaderFunctionTable(m_handle, &table));
+    H3DInstall<H3D_CB_ADDPOSITIONS>(table, [](H3DHandle*, const H3DPositionBlock* b) {
+        double sum = 0;
+        long long ids = 0;
+        for (int i = 0; i < b->count; ++i) {
+            ids += b->ids[i];
+            sum += b->x[i] + 3.0 * b->y[i] + 7.0 * b->z[i];
+        }
+        g_records.push_back(std::to_string(b->count) + " " + std::to_string(ids) + " " + std::to_string(sum) + " " +
+                            std::to_string(b->ids[n - 1]) + " " + std::to_string(b->x[n - 1]));
+        return true;
+    });
+    EXPECT_TRUE(Hyper3DReadPositions(m_handle)); // the values checked at the open
+    EXPECT_TRUE(Hyper3DReadPositions(m_handle)); // read again from the file
+    ASSERT_EQ(g_records.size(), 2u);
+    EXPECT_EQ(g_records[0], g_records[1]);
+    EXPECT_EQ(g_records[0].substr(0, g_records[0].find(' ', 7)), "150000 11250075000");
+    EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(H3DReader, TheDocumentedExampleOpens)
 {
     std::ifstream in(std::string(QUENDOR_SOURCE_DIR) + "/platform/h3d/README.md");
