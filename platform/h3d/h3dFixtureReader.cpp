@@ -143,6 +143,7 @@ private:
         m_base += static_cast<std::int64_t>(text.size());
         text.clear();
         m_pos = 0;
+        m_windowLine = m_line;
         for (;;) {
             const std::int64_t want = std::min(kWindowBytes, m_window->end - m_window->next);
             const std::size_t at = text.size();
@@ -151,6 +152,8 @@ private:
                 std::fread(&text[at], 1, static_cast<std::size_t>(want), m_window->file) !=
                     static_cast<std::size_t>(want))
                 throw Fault{m_path + ": read error"};
+            if (std::memchr(&text[at], 0, static_cast<std::size_t>(want)))
+                fail(1, "the file holds a NUL byte");
             m_window->next += want;
             if (m_window->next >= m_window->end)
                 return true;
@@ -227,13 +230,14 @@ private:
 
     Token peek()
     {
-        if (m_window)
-            skipSpace(); // a new window, if any, before the position is kept
         const std::size_t pos = m_pos;
         const int line = m_line;
+        const std::int64_t base = m_base;
         Token t = read();
-        m_pos = pos;
-        m_line = line;
+        // A new window read on the way holds the token from its start: only blanks were
+        // left of the one before.
+        m_pos = m_base == base ? pos : 0;
+        m_line = m_base == base ? line : m_windowLine;
         return t;
     }
 
@@ -331,6 +335,8 @@ private:
 
     void header()
     {
+        if (m_window && m_bytes.empty())
+            refill();
         const std::size_t eol = m_bytes.find('\n');
         std::string first = m_bytes.substr(0, eol == std::string::npos ? m_bytes.size() : eol);
         if (!first.empty() && first.back() == '\r')
@@ -350,8 +356,8 @@ private:
         if (!parseInt(version, v) || v != H3D_FIXTURE_VERSION)
             fail(1, "fixture version \"" + shown(version) + "\" is not supported (version " +
                         std::to_string(H3D_FIXTURE_VERSION) + " is)");
-        if (m_bytes.find('\0') != std::string::npos)
-            fail(1, "the file holds a NUL byte");
+        if (!m_window && m_bytes.find('\0') != std::string::npos)
+            fail(1, "the file holds a NUL byte"); // each window is checked as it is read
         m_pos = eol == std::string::npos ? m_bytes.size() : eol + 1;
         m_line = 2;
     }
@@ -1071,6 +1077,7 @@ private:
     Window* m_window = nullptr;
     std::int64_t m_base = 0; // the offset of m_bytes in the text read
     std::int64_t m_size = 0; // the length of the text read
+    int m_windowLine = 0;    // the line at the start of m_bytes
     std::map<int, int> m_positionPools; // pool id -> name id
     std::map<int, int> m_elementPools;
     std::set<int> m_datatypes;
@@ -1094,6 +1101,22 @@ bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixtur
 {
     try {
         Parser(path, bytes, fixture).run();
+        return true;
+    } catch (const Fault& fault) {
+        message = fault.text;
+    } catch (const std::bad_alloc&) {
+        message = path + ": out of memory";
+    }
+    return false;
+}
+
+bool parse(const std::string& path, H3DFixture& fixture, std::int64_t size, std::string& message)
+{
+    try {
+        Window window;
+        window.file = fixture.file;
+        window.end = size;
+        Parser(path, window, fixture, 1).run();
         return true;
     } catch (const Fault& fault) {
         message = fault.text;

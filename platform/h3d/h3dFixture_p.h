@@ -284,6 +284,8 @@ namespace h3dfixture {
 // Parses the bytes of a fixture; false with the message text when the file is not one or
 // holds a fault.
 bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message);
+// The same over the fixture's open file of size bytes, read window by window.
+bool parse(const std::string& path, H3DFixture& fixture, std::int64_t size, std::string& message);
 // The values per entry of each material kind.
 int materialWidth(int kind);
 // The values of a block that are not held, read again from the fixture's file into the

@@ -21,9 +21,11 @@ void say(H3DHandle* handle, H3DMessageFun message, const std::string& text)
         message(handle, text.c_str());
 }
 
-// The whole file, or false with the reason. A fixture's file is left open in kept, for the
-// values of its blocks to be read again.
-bool readFile(const char* fileName, std::string& bytes, std::string& problem, std::FILE*& kept)
+// Opens the file: a fixture's file is left open in kept, with its size, for the parser to
+// read it window by window and the values of its blocks to be read again later; the first
+// bytes of any other file are left in head for the parser to name what it is. False with
+// the reason when the file cannot be read.
+bool openFile(const char* fileName, std::string& head, std::string& problem, std::FILE*& kept, std::int64_t& size)
 {
     std::FILE* file = qplatform::openFileUtf8(fileName, "rb");
     if (!file) {
@@ -35,45 +37,27 @@ bool readFile(const char* fileName, std::string& bytes, std::string& problem, st
     // the file as it is then, not from a buffer of an earlier read.
     std::setvbuf(file, nullptr, _IONBF, 0);
     // The first line tells a fixture; anything else is not read further.
-    char head[64];
-    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    char bytes[64];
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, file);
     const std::size_t m = std::strlen(H3D_FIXTURE_MAGIC);
-    if (n <= m || std::memcmp(head, H3D_FIXTURE_MAGIC, m) != 0) {
+    if (n <= m || std::memcmp(bytes, H3D_FIXTURE_MAGIC, m) != 0) {
         std::fclose(file);
-        bytes.assign(head, n);
+        head.assign(bytes, n);
         return true; // the parser names what it is
     }
-    bytes.assign(head, n);
-    // Room for the whole file at once, so that the text is not moved as it grows (a size
-    // that cannot be told, or is past the limit, leaves the growth to the reads).
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && size <= INT32_MAX)
-            bytes.reserve(static_cast<std::size_t>(size));
-    }
-    if (std::fseek(file, static_cast<long>(n), SEEK_SET) != 0) {
+    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (end < 0) {
         std::fclose(file);
         problem = std::string(fileName) + ": read error";
         return false;
     }
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > static_cast<std::size_t>(INT32_MAX)) {
-            std::fclose(file);
-            problem = std::string(fileName) + ": a fixture is at most 2147483647 bytes long";
-            return false;
-        }
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(file) != 0) {
+    if (end > INT32_MAX) {
         std::fclose(file);
-        problem = std::string(fileName) + ": read error";
+        problem = std::string(fileName) + ": a fixture is at most 2147483647 bytes long";
         return false;
     }
     kept = file;
+    size = end;
     return true;
 }
 
@@ -281,16 +265,17 @@ H3DHandle* Hyper3DImportOpen(const char* fileName, int, H3DMessageFun message)
     if (!fileName)
         fileName = "";
     try {
-        std::string bytes, problem;
+        std::string head, problem;
         std::FILE* file = nullptr;
-        if (!readFile(fileName, bytes, problem, file)) {
+        std::int64_t size = 0;
+        if (!openFile(fileName, head, problem, file, size)) {
             say(nullptr, message, problem);
             return nullptr;
         }
         H3DFixture* fixture = new H3DFixture;
         fixture->file = file;
         fixture->path = fileName;
-        if (!parse(fileName, bytes, *fixture, problem)) {
+        if (file ? !parse(fileName, *fixture, size, problem) : !parse(fileName, head, *fixture, problem)) {
             delete fixture;
             say(nullptr, message, problem);
             return nullptr;

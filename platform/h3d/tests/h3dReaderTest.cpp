@@ -273,6 +273,41 @@ TEST_F(H3DReader, LongBlocksAreReadAgainWithTheirValues)
     EXPECT_TRUE(g_messages.empty());
 }
 
+// The open reads a fixture a window at a time: a fault past the first megabyte names its
+// line, and a NUL byte anywhere refuses the file.
+TEST_F(H3DReader, FaultsPastTheFirstWindowNameTheirLine)
+{
+    std::string rows;
+    const int n = 120000; // about 2.5 megabytes, one row a line
+    for (int i = 1; i <= n; ++i)
+        rows += std::to_string(i) + " 0.5 1.5 2.5 # node " + std::to_string(i) + "\n";
+    const std::string model = kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 ids=yes count=" +
+                              std::to_string(n) + "\n" + rows; // rows start on line 5
+    struct Case
+    {
+        std::string bytes;
+        std::string text;
+    };
+    std::string badRow = model;
+    badRow.replace(badRow.find("\n100000 0.5") + 1, 10, "100000 0,5");
+    const std::vector<Case> cases = {
+        {badRow, ", line 100004: an x coordinate expected, found \"0,5\""},
+        {model + "element-pool \"E\" id=2 colour=red\n", ", line " + std::to_string(n + 5) +
+                                                              ": \"element-pool\" has no attribute colour"},
+        {model + std::string("# \0\n", 4), ", line 1: the file holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_messages.clear();
+        const std::string path = write(c.bytes);
+        EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
+        EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
+    }
+    g_messages.clear();
+    ASSERT_NE(open(model + "element-pool \"E\" id=2\n"), nullptr);
+    EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(H3DReader, TheDocumentedExampleOpens)
 {
     std::ifstream in(std::string(QUENDOR_SOURCE_DIR) + "/platform/h3d/README.md");
