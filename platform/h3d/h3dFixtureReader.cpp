@@ -269,41 +269,28 @@ private:
         return true;
     }
 
-    int integer(const char* what)
+    // A number of the kind that parse() reads.
+    template <class T, bool (*parse)(std::string_view, T&)>
+    T number(const char* what)
     {
+        T value = 0;
         std::string_view word;
         if (plainWord(word)) {
-            int value = 0;
-            if (!parseInt(word, value))
+            if (!parse(word, value))
                 fail(m_line, std::string(what) + " expected, found \"" + shown(word) + "\"");
             return value;
         }
         const Token t = read();
         if (t.kind != T_WORD)
             fail(t.line, std::string(what) + " expected, found " + describe(t));
-        int value = 0;
-        if (!parseInt(t.value, value))
+        if (!parse(t.value, value))
             fail(t.line, std::string(what) + " expected, found \"" + shown(t.value) + "\"");
         return value;
     }
 
-    float real(const char* what)
-    {
-        std::string_view word;
-        if (plainWord(word)) {
-            float value = 0;
-            if (!parseReal(word, value))
-                fail(m_line, std::string(what) + " expected, found \"" + shown(word) + "\"");
-            return value;
-        }
-        const Token t = read();
-        if (t.kind != T_WORD)
-            fail(t.line, std::string(what) + " expected, found " + describe(t));
-        float value = 0;
-        if (!parseReal(t.value, value))
-            fail(t.line, std::string(what) + " expected, found \"" + shown(t.value) + "\"");
-        return value;
-    }
+    int integer(const char* what) { return number<int, parseInt>(what); }
+
+    float real(const char* what) { return number<float, parseReal>(what); }
 
     std::string text(const char* what)
     {
@@ -1097,10 +1084,14 @@ int materialWidth(int kind)
     }
 }
 
-bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message)
+namespace {
+
+// Runs a parser made by make() over a whole fixture; false with the message of its fault.
+template <class Make>
+bool parseWith(const std::string& path, std::string& message, Make make)
 {
     try {
-        Parser(path, bytes, fixture).run();
+        make().run();
         return true;
     } catch (const Fault& fault) {
         message = fault.text;
@@ -1110,20 +1101,19 @@ bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixtur
     return false;
 }
 
+} // namespace
+
+bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message)
+{
+    return parseWith(path, message, [&] { return Parser(path, bytes, fixture); });
+}
+
 bool parse(const std::string& path, H3DFixture& fixture, std::int64_t size, std::string& message)
 {
-    try {
-        Window window;
-        window.file = fixture.file;
-        window.end = size;
-        Parser(path, window, fixture, 1).run();
-        return true;
-    } catch (const Fault& fault) {
-        message = fault.text;
-    } catch (const std::bad_alloc&) {
-        message = path + ": out of memory";
-    }
-    return false;
+    Window window;
+    window.file = fixture.file;
+    window.end = size;
+    return parseWith(path, message, [&] { return Parser(path, window, fixture, 1); });
 }
 
 namespace {

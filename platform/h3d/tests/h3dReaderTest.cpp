@@ -45,6 +45,22 @@ protected:
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    // Files the open refuses, each with its message after the file's name.
+    struct Refused
+    {
+        std::string bytes;
+        std::string text;
+    };
+    void expectRefused(const std::vector<Refused>& cases)
+    {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(c.text);
+            g_messages.clear();
+            const std::string path = write(c.bytes);
+            EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
+            EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
+        }
+    }
     H3DHandle* open(const std::string& bytes)
     {
         m_path = write(bytes);
@@ -125,13 +141,8 @@ TEST_F(H3DReader, ReadsHandTheRecordsToTheirCallbacksInFileOrder)
 
 TEST_F(H3DReader, FilesThatAreNotFixturesOrHoldAFaultAreRefusedWithTheirLine)
 {
-    struct Case
-    {
-        std::string bytes;
-        std::string text; // after the file's name
-    };
     const std::string pool = "position-pool \"P\" id=1\n";
-    const std::vector<Case> cases = {
+    expectRefused({
         {std::string("\x89HDF\r\n\x1a\n", 8), " is not an H3D fixture: this build reads no real H3D files (the H3D "
                                               "reader library is not part of it)"},
         {"QUENDOR-H3D-FIXTURE 2\nmodel \"M\" id=1\n", ", line 1: fixture version \"2\" is not supported (version 1 is)"},
@@ -150,14 +161,7 @@ TEST_F(H3DReader, FilesThatAreNotFixturesOrHoldAFaultAreRefusedWithTheirLine)
         {kHead + "model \"M\" id=1 \"oops\n", ", line 2: a quoted text is not closed on its line"},
         {kHead + "model \"M\" id=1\n" + std::string("\0", 1), ", line 1: the file holds a NUL byte"},
         {kHead + "members pool=1 type=node count=1\n1\n", ", line 2: \"members\" before any \"entity-set\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        g_messages.clear();
-        const std::string path = write(c.bytes);
-        EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
-        EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
-    }
+    });
     g_messages.clear();
     EXPECT_EQ(Hyper3DImportOpen((m_dir + "/none.h3d").c_str(), 0, OnMessage), nullptr);
     EXPECT_EQ(g_messages, (std::vector<std::string>{m_dir + "/none.h3d: no such file or directory"}));
@@ -283,26 +287,14 @@ TEST_F(H3DReader, FaultsPastTheFirstWindowNameTheirLine)
         rows += std::to_string(i) + " 0.5 1.5 2.5 # node " + std::to_string(i) + "\n";
     const std::string model = kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 ids=yes count=" +
                               std::to_string(n) + "\n" + rows; // rows start on line 5
-    struct Case
-    {
-        std::string bytes;
-        std::string text;
-    };
     std::string badRow = model;
     badRow.replace(badRow.find("\n100000 0.5") + 1, 10, "100000 0,5");
-    const std::vector<Case> cases = {
+    expectRefused({
         {badRow, ", line 100004: an x coordinate expected, found \"0,5\""},
         {model + "element-pool \"E\" id=2 colour=red\n", ", line " + std::to_string(n + 5) +
                                                               ": \"element-pool\" has no attribute colour"},
         {model + std::string("# \0\n", 4), ", line 1: the file holds a NUL byte"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        g_messages.clear();
-        const std::string path = write(c.bytes);
-        EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
-        EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
-    }
+    });
     g_messages.clear();
     ASSERT_NE(open(model + "element-pool \"E\" id=2\n"), nullptr);
     EXPECT_TRUE(g_messages.empty());
