@@ -2157,6 +2157,7 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
         }
         for (auto& entry : lists)
             std::sort(entry.second.begin(), entry.second.end());
+        std::map<std::pair<int, int>, std::vector<bool>> masks;
         WqProgress::SetPercent(progress, 75);
         set->SetId(spec.m_setId);
         set->SetItemType(setInfo->itemType);
@@ -2195,6 +2196,24 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
                         const int* at = std::lower_bound(first, last, item);
                         if (at != last && *at == item)
                             set->AddItem(WqDataSetItem(part->GetPartID(), static_cast<int>(at - first)));
+                    }
+                    continue;
+                }
+                // A long list over a dense range is looked up in a mask of its range, built once
+                // for all the parts that search it (a binary search each grows with the list).
+                const std::int64_t low = list.front();
+                const std::int64_t range = static_cast<std::int64_t>(list.back()) - low + 1;
+                if (list.size() > 64 && range <= 16 * static_cast<std::int64_t>(list.size())) {
+                    std::vector<bool>& mask = masks[found->first];
+                    if (mask.empty()) {
+                        mask.assign(static_cast<std::size_t>(range), false);
+                        for (int item : list)
+                            mask[static_cast<std::size_t>(item - low)] = true;
+                    }
+                    for (int j = 0; j < sources->GetCount(); ++j) {
+                        const std::int64_t at = (*sources)[j] - low;
+                        if (at >= 0 && at < range && mask[static_cast<std::size_t>(at)])
+                            set->AddItem(WqDataSetItem(part->GetPartID(), j));
                     }
                     continue;
                 }

@@ -1667,10 +1667,10 @@ public:
             return false;
         info.states[0]->geometryIds.Clear();
         info.states[0]->geometryInstanceIds.Clear();
-        for (int id = 1; id <= 2; ++id) {
+        for (int id = 1; id <= 3; ++id) {
             QelRSetInfo* set = new QelRSetInfo;
             set->id = id;
-            set->name = id == 1 ? L"Second" : L"Both";
+            set->name = id == 1 ? L"Second" : id == 2 ? L"Both" : L"Long";
             set->itemType = 4;
             info.sets.Add(set);
         }
@@ -1678,7 +1678,11 @@ public:
     }
     bool GetSet(int setId, QelRSet& set, WqProgress*, WqError*) override
     {
-        const std::vector<int> elements = setId == 1 ? std::vector<int>{1} : std::vector<int>{1, 0};
+        std::vector<int> elements = setId == 1 ? std::vector<int>{1} : std::vector<int>{1, 0};
+        // A long list (looked up in a mask of its range): both elements many times over and
+        // items that no part holds.
+        for (int i = 0; setId == 3 && i < 100; ++i)
+            elements.push_back(i % 3 == 2 ? 2 + i % 7 : i % 2);
         QelRSetItem* items = new QelRSetItem[elements.size()];
         for (std::size_t i = 0; i < elements.size(); ++i) {
             items[i].geometryId = 1;
@@ -1722,7 +1726,7 @@ TEST(FEMDataInterfaceSets, ItemsOfAMeshOnlyModelsGeometryFindItsParts)
         geometry->AddRef();
         ASSERT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
         WqDataFEMGeometry* geometries[1] = {geometry};
-        for (int id = 1; id <= 2; ++id) {
+        for (int id = 1; id <= 3; ++id) {
             WqFEMSetSpec spec;
             spec.m_setId = id;
             spec.SetGeometries(geometries, 1);

@@ -6,6 +6,7 @@
 // wrong.
 #include "platform/h3d/h3dFixture_p.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -43,6 +44,19 @@ struct Token
     int line = 0;
 };
 
+// The text of a span read again from the file in windows of whole lines, so that reading a
+// block's values needs a window of its text, not all of it: a token never runs past a line
+// end, so a window that ends at one holds every token it begins.
+struct Window
+{
+    std::FILE* file = nullptr;
+    std::int64_t next = 0; // the file offset of the text after the window
+    std::int64_t end = 0;  // and of the span's end
+    std::string text;
+};
+
+constexpr std::int64_t kWindowBytes = 1 << 20;
+
 // Statements and their attributes.
 struct Statement
 {
@@ -57,7 +71,14 @@ class Parser
 {
 public:
     Parser(const std::string& path, const std::string& bytes, H3DFixture& fixture)
-        : m_path(path), m_bytes(bytes), m_fixture(fixture)
+        : m_path(path), m_bytes(bytes), m_fixture(fixture), m_size(static_cast<std::int64_t>(bytes.size()))
+    {
+    }
+
+    // Over the text of a span, from its line on, read window by window.
+    Parser(const std::string& path, Window& window, H3DFixture& fixture, int line)
+        : m_path(path), m_bytes(window.text), m_fixture(fixture), m_line(line), m_window(&window),
+          m_size(window.end - window.next)
     {
     }
 
@@ -95,18 +116,54 @@ private:
 
     void skipSpace()
     {
-        while (m_pos < m_bytes.size()) {
-            const char c = m_bytes[m_pos];
-            if (c == '\n') {
-                ++m_line;
-                ++m_pos;
-            } else if (isSpace(c)) {
-                ++m_pos;
-            } else if (c == '#') {
-                while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\n')
+        do {
+            while (m_pos < m_bytes.size()) {
+                const char c = m_bytes[m_pos];
+                if (c == '\n') {
+                    ++m_line;
                     ++m_pos;
-            } else {
-                break;
+                } else if (isSpace(c)) {
+                    ++m_pos;
+                } else if (c == '#') {
+                    while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\n')
+                        ++m_pos;
+                } else {
+                    return;
+                }
+            }
+        } while (refill());
+    }
+
+    // The next window of a span, once the current one is used up; false at the span's end.
+    bool refill()
+    {
+        if (!m_window || m_window->next >= m_window->end)
+            return false;
+        std::string& text = m_window->text;
+        m_base += static_cast<std::int64_t>(text.size());
+        text.clear();
+        m_pos = 0;
+        m_windowLine = m_line;
+        for (;;) {
+            const std::int64_t want = std::min(kWindowBytes, m_window->end - m_window->next);
+            const std::size_t at = text.size();
+            text.resize(at + static_cast<std::size_t>(want));
+            if (std::fseek(m_window->file, static_cast<long>(m_window->next), SEEK_SET) != 0 ||
+                std::fread(&text[at], 1, static_cast<std::size_t>(want), m_window->file) !=
+                    static_cast<std::size_t>(want))
+                throw Fault{m_path + ": read error"};
+            if (std::memchr(&text[at], 0, static_cast<std::size_t>(want)))
+                fail(1, "the file holds a NUL byte");
+            m_window->next += want;
+            if (m_window->next >= m_window->end)
+                return true;
+            // The part after the last line end waits for the next window; a line longer
+            // than a window makes the window longer.
+            const std::size_t eol = text.rfind('\n');
+            if (eol != std::string::npos) {
+                m_window->next -= static_cast<std::int64_t>(text.size() - eol - 1);
+                text.resize(eol + 1);
+                return true;
             }
         }
     }
@@ -175,9 +232,12 @@ private:
     {
         const std::size_t pos = m_pos;
         const int line = m_line;
+        const std::int64_t base = m_base;
         Token t = read();
-        m_pos = pos;
-        m_line = line;
+        // A new window read on the way holds the token from its start: only blanks were
+        // left of the one before.
+        m_pos = m_base == base ? pos : 0;
+        m_line = m_base == base ? line : m_windowLine;
         return t;
     }
 
@@ -186,33 +246,51 @@ private:
     {
         if (count < 0)
             fail(line, std::string("a negative count of ") + what);
-        const std::int64_t left = static_cast<std::int64_t>(m_bytes.size() - m_pos);
+        const std::int64_t left = m_size - m_base - static_cast<std::int64_t>(m_pos);
         if (per > 0 && count > left / per)
             fail(line, std::string("the count of ") + what + " (" + std::to_string(count) +
                            ") is more than the rest of the file can hold");
     }
 
-    int integer(const char* what)
+    // The next token when it is a plain word (what values are), the position past it; else
+    // false with only the blanks before it passed, for read() to take it in full.
+    bool plainWord(std::string_view& word)
     {
+        skipSpace();
+        const char* b = m_bytes.data();
+        const std::size_t n = m_bytes.size();
+        std::size_t p = m_pos;
+        while (p < n && !isSpace(b[p]) && b[p] != '"' && b[p] != '=')
+            ++p;
+        if (p == m_pos || (p < n && !isSpace(b[p])))
+            return false;
+        word = std::string_view(b + m_pos, p - m_pos);
+        m_pos = p;
+        return true;
+    }
+
+    // A number of the kind that parse() reads.
+    template <class T, bool (*parse)(std::string_view, T&)>
+    T number(const char* what)
+    {
+        T value = 0;
+        std::string_view word;
+        if (plainWord(word)) {
+            if (!parse(word, value))
+                fail(m_line, std::string(what) + " expected, found \"" + shown(word) + "\"");
+            return value;
+        }
         const Token t = read();
         if (t.kind != T_WORD)
             fail(t.line, std::string(what) + " expected, found " + describe(t));
-        int value = 0;
-        if (!parseInt(t.value, value))
+        if (!parse(t.value, value))
             fail(t.line, std::string(what) + " expected, found \"" + shown(t.value) + "\"");
         return value;
     }
 
-    float real(const char* what)
-    {
-        const Token t = read();
-        if (t.kind != T_WORD)
-            fail(t.line, std::string(what) + " expected, found " + describe(t));
-        float value = 0;
-        if (!parseReal(t.value, value))
-            fail(t.line, std::string(what) + " expected, found \"" + shown(t.value) + "\"");
-        return value;
-    }
+    int integer(const char* what) { return number<int, parseInt>(what); }
+
+    float real(const char* what) { return number<float, parseReal>(what); }
 
     std::string text(const char* what)
     {
@@ -244,6 +322,8 @@ private:
 
     void header()
     {
+        if (m_window && m_bytes.empty())
+            refill();
         const std::size_t eol = m_bytes.find('\n');
         std::string first = m_bytes.substr(0, eol == std::string::npos ? m_bytes.size() : eol);
         if (!first.empty() && first.back() == '\r')
@@ -263,8 +343,8 @@ private:
         if (!parseInt(version, v) || v != H3D_FIXTURE_VERSION)
             fail(1, "fixture version \"" + shown(version) + "\" is not supported (version " +
                         std::to_string(H3D_FIXTURE_VERSION) + " is)");
-        if (m_bytes.find('\0') != std::string::npos)
-            fail(1, "the file holds a NUL byte");
+        if (!m_window && m_bytes.find('\0') != std::string::npos)
+            fail(1, "the file holds a NUL byte"); // each window is checked as it is read
         m_pos = eol == std::string::npos ? m_bytes.size() : eol + 1;
         m_line = 2;
     }
@@ -524,19 +604,48 @@ private:
         if (pool == m_positionPools.end())
             fail(s.line, "position pool " + std::to_string(p.pool) + " is not given before");
         p.nameId = pool->second;
+        p.count = n;
+        p.withIds = withIds;
+        p.withSystems = withSystems;
+        p.span = values([&] { positionValues(p); });
+        p.held = true;
+        m_fixture.positions.push_back(std::move(p));
+    }
+
+public:
+    void positionValues(Positions& p)
+    {
+        const int n = p.count;
         p.x.reserve(n);
         p.y.reserve(n);
         p.z.reserve(n);
+        if (p.withIds)
+            p.ids.reserve(n);
+        if (p.withSystems)
+            p.systems.reserve(n);
         for (int i = 0; i < n; ++i) {
-            if (withIds)
+            if (p.withIds)
                 p.ids.push_back(integer("a position id"));
             p.x.push_back(real("an x coordinate"));
             p.y.push_back(real("a y coordinate"));
             p.z.push_back(real("a z coordinate"));
-            if (withSystems)
+            if (p.withSystems)
                 p.systems.push_back(integer("a system id"));
         }
-        m_fixture.positions.push_back(std::move(p));
+    }
+
+private:
+    // Reads the values of the statement at the current position and gives where they stand.
+    template <class Read>
+    Span values(Read read)
+    {
+        skipSpace();
+        Span span;
+        span.begin = m_base + static_cast<std::int64_t>(m_pos);
+        span.line = m_line;
+        read();
+        span.end = m_base + static_cast<std::int64_t>(m_pos);
+        return span;
     }
 
     void elementPool(Statement& s)
@@ -602,8 +711,24 @@ private:
         e.nodesPerElement = nodes;
         if (e.kind == FIXED)
             checkCount(static_cast<std::int64_t>(e.count) * nodes, 1, s.line, "node ids");
+        e.withIds = withIds;
+        e.span = values([&] { elementValues(e, s.line); });
+        e.held = true;
+        m_fixture.elements.push_back(std::move(e));
+    }
+
+public:
+    // line: the statement's, named by faults of its counts.
+    void elementValues(Elements& e, int line)
+    {
+        const bool perBlock = e.kind == FIXED || e.kind == VARIABLE;
+        const int nodes = e.nodesPerElement;
+        if (e.withIds)
+            e.ids.reserve(e.count);
+        if (e.kind == FIXED)
+            e.nodeIds.reserve(static_cast<std::size_t>(e.count) * nodes);
         for (int i = 0; i < e.count; ++i) {
-            if (withIds)
+            if (e.withIds)
                 e.ids.push_back(integer("an element id"));
             if (!perBlock) {
                 e.configs.push_back(integer("a configuration"));
@@ -611,21 +736,22 @@ private:
             }
             int n = nodes;
             if (e.kind == VARIABLE || e.kind == MIXED_VARIABLE) {
-                const int c = nodeCount(s.line);
-                const int x = nodeCount(s.line);
+                const int c = nodeCount(line);
+                const int x = nodeCount(line);
                 e.corners.push_back(c);
                 e.extras.push_back(x);
                 n = c + x;
             } else if (e.kind != FIXED) {
-                n = nodeCount(s.line);
+                n = nodeCount(line);
                 e.nodeCounts.push_back(n);
             }
-            checkCount(n, 1, s.line, "node ids");
+            checkCount(n, 1, line, "node ids");
             for (int j = 0; j < n; ++j)
                 e.nodeIds.push_back(integer("a node id"));
         }
-        m_fixture.elements.push_back(std::move(e));
     }
+
+private:
 
     void entitySet(Statement& s)
     {
@@ -784,24 +910,49 @@ private:
                                  (withIds ? 1 : 0) + (systems ? 2 : 0);
         b.count = count(s, "count", per, "data entities");
         end(s, 0);
+        b.withIds = withIds;
+        b.complex = complex;
+        b.systems = systems;
+        b.span = values([&] { dataValues(b); });
+        dropValues(b);
+        m_fixture.datasetInfos.back().blocks.push_back(std::move(b));
+    }
+
+public:
+    void dataValues(DataBlock& b)
+    {
         const std::int64_t values = static_cast<std::int64_t>(b.count) * b.rows * b.columns;
         b.first.reserve(static_cast<std::size_t>(values));
-        if (complex)
+        if (b.complex)
             b.second.reserve(static_cast<std::size_t>(values));
+        if (b.withIds)
+            b.ids.reserve(b.count);
+        if (b.systems) {
+            b.systemFlags.reserve(b.count);
+            b.systemIds.reserve(b.count);
+        }
         for (int i = 0; i < b.count; ++i) {
-            if (withIds)
+            if (b.withIds)
                 b.ids.push_back(integer("an entity id"));
-            if (systems) {
+            if (b.systems) {
                 b.systemFlags.push_back(integer("a system flag"));
                 b.systemIds.push_back(integer("a system id"));
             }
             for (int j = 0; j < b.rows * b.columns; ++j)
                 b.first.push_back(real("a value"));
-            for (int j = 0; complex && j < b.rows * b.columns; ++j)
+            for (int j = 0; b.complex && j < b.rows * b.columns; ++j)
                 b.second.push_back(real("a second part"));
         }
-        m_fixture.datasetInfos.back().blocks.push_back(std::move(b));
     }
+
+    // After a block's values: only blanks and comments up to the end of its span.
+    bool atEnd()
+    {
+        skipSpace();
+        return m_pos >= m_bytes.size();
+    }
+
+private:
 
     void eroded(Statement& s)
     {
@@ -910,6 +1061,10 @@ private:
     H3DFixture& m_fixture;
     std::size_t m_pos = 0;
     int m_line = 1;
+    Window* m_window = nullptr;
+    std::int64_t m_base = 0; // the offset of m_bytes in the text read
+    std::int64_t m_size = 0; // the length of the text read
+    int m_windowLine = 0;    // the line at the start of m_bytes
     std::map<int, int> m_positionPools; // pool id -> name id
     std::map<int, int> m_elementPools;
     std::set<int> m_datatypes;
@@ -929,10 +1084,14 @@ int materialWidth(int kind)
     }
 }
 
-bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message)
+namespace {
+
+// Runs a parser made by make() over a whole fixture; false with the message of its fault.
+template <class Make>
+bool parseWith(const std::string& path, std::string& message, Make make)
 {
     try {
-        Parser(path, bytes, fixture).run();
+        make().run();
         return true;
     } catch (const Fault& fault) {
         message = fault.text;
@@ -940,6 +1099,106 @@ bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixtur
         message = path + ": out of memory";
     }
     return false;
+}
+
+} // namespace
+
+bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message)
+{
+    return parseWith(path, message, [&] { return Parser(path, bytes, fixture); });
+}
+
+bool parse(const std::string& path, H3DFixture& fixture, std::int64_t size, std::string& message)
+{
+    Window window;
+    window.file = fixture.file;
+    window.end = size;
+    return parseWith(path, message, [&] { return Parser(path, window, fixture, 1); });
+}
+
+namespace {
+
+template <class T>
+void drop(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
+
+// Reads the text of a span from the fixture's file and its values with read(parser).
+template <class Read>
+bool readSpan(H3DFixture& fixture, const Span& span, std::string& message, Read read)
+{
+    const std::string changed = fixture.path + ": the file changed since it was opened";
+    if (!fixture.file) {
+        message = changed;
+        return false;
+    }
+    try {
+        Window window;
+        window.file = fixture.file;
+        window.next = span.begin;
+        window.end = span.end;
+        Parser parser(fixture.path, window, fixture, span.line);
+        read(parser);
+        if (!parser.atEnd()) {
+            message = changed;
+            return false;
+        }
+        return true;
+    } catch (const Fault& fault) {
+        message = fault.text + " (the file changed since it was opened)";
+    } catch (const std::bad_alloc&) {
+        message = fixture.path + ": out of memory";
+    }
+    return false;
+}
+
+} // namespace
+
+bool readValues(H3DFixture& fixture, Positions& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.positionValues(block); });
+}
+
+bool readValues(H3DFixture& fixture, Elements& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.elementValues(block, block.span.line); });
+}
+
+bool readValues(H3DFixture& fixture, DataBlock& block, std::string& message)
+{
+    return readSpan(fixture, block.span, message, [&](Parser& p) { p.dataValues(block); });
+}
+
+void dropValues(Positions& block)
+{
+    drop(block.x);
+    drop(block.y);
+    drop(block.z);
+    drop(block.ids);
+    drop(block.systems);
+    block.held = false;
+}
+
+void dropValues(Elements& block)
+{
+    drop(block.ids);
+    drop(block.nodeCounts);
+    drop(block.configs);
+    drop(block.components);
+    drop(block.corners);
+    drop(block.extras);
+    drop(block.nodeIds);
+    block.held = false;
+}
+
+void dropValues(DataBlock& block)
+{
+    drop(block.ids);
+    drop(block.first);
+    drop(block.second);
+    drop(block.systemIds);
+    drop(block.systemFlags);
 }
 
 } // namespace h3dfixture

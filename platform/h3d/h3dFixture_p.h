@@ -3,10 +3,24 @@
 // h3dReader.h hand them to the callbacks in file order.
 #include "platform/h3d/h3dReader.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace h3dfixture {
+
+// Where the values of a block stand in the file: from byte begin to byte end, starting on
+// line line. The open checks every value, but the library does not hold the values of
+// positions, elements and data blocks: a model block keeps those it checked only until it
+// is handed over once, a data block none; every other read takes them from the file again.
+// So the library holds its file's records, not its values, as the real one does.
+struct Span
+{
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    int line = 0;
+};
 
 struct Model
 {
@@ -54,6 +68,11 @@ struct Positions
     int step = 0;
     int simIndex = -1;
     int subcaseId = 0;
+    int count = 0;
+    bool withIds = false;
+    bool withSystems = false;
+    Span span;
+    bool held = false; // the values below are held (else they are read from span)
     std::vector<float> x, y, z;
     std::vector<int> ids;     // empty: none
     std::vector<int> systems; // empty: none
@@ -74,6 +93,9 @@ struct Elements
     int component = 0;
     int count = 0;
     int nodesPerElement = 0;
+    bool withIds = false;
+    Span span;
+    bool held = false; // the values below are held (else they are read from span)
     std::vector<int> ids;
     std::vector<int> nodeCounts;
     std::vector<int> configs, components, corners, extras;
@@ -147,6 +169,10 @@ struct DataBlock
     int count = 0;
     int columns = 1;
     int rows = 1;
+    bool withIds = false;
+    bool complex = false;
+    bool systems = false;
+    Span span; // the values below are read from it for each delivery
     std::vector<int> ids;
     std::vector<float> first;
     std::vector<float> second;      // empty: none
@@ -213,7 +239,17 @@ enum { PROP_SHELL, PROP_SOLID, MAT_1, MAT_2, MAT_8, MAT_9, PROP_KINDS };
 
 struct H3DFixture
 {
+    H3DFixture() = default;
+    H3DFixture(const H3DFixture&) = delete;
+    H3DFixture& operator=(const H3DFixture&) = delete;
+    ~H3DFixture()
+    {
+        if (file)
+            std::fclose(file);
+    }
+
     std::string path;
+    std::FILE* file = nullptr; // open while the fixture is: block values are read from it
     std::vector<std::string> strings; // name id k is strings[k - 1]
     bool hasFileInfo = false;
     std::string creator;
@@ -248,7 +284,18 @@ namespace h3dfixture {
 // Parses the bytes of a fixture; false with the message text when the file is not one or
 // holds a fault.
 bool parse(const std::string& path, const std::string& bytes, H3DFixture& fixture, std::string& message);
+// The same over the fixture's open file of size bytes, read window by window.
+bool parse(const std::string& path, H3DFixture& fixture, std::int64_t size, std::string& message);
 // The values per entry of each material kind.
 int materialWidth(int kind);
+// The values of a block that are not held, read again from the fixture's file into the
+// block's arrays; false with the message text when the file no longer holds them.
+bool readValues(H3DFixture& fixture, Positions& block, std::string& message);
+bool readValues(H3DFixture& fixture, Elements& block, std::string& message);
+bool readValues(H3DFixture& fixture, DataBlock& block, std::string& message);
+// Frees the values of a block (its record stays).
+void dropValues(Positions& block);
+void dropValues(Elements& block);
+void dropValues(DataBlock& block);
 
 } // namespace h3dfixture

@@ -21,8 +21,11 @@ void say(H3DHandle* handle, H3DMessageFun message, const std::string& text)
         message(handle, text.c_str());
 }
 
-// The whole file, or false with the reason.
-bool readFile(const char* fileName, std::string& bytes, std::string& problem)
+// Opens the file: a fixture's file is left open in kept, with its size, for the parser to
+// read it window by window and the values of its blocks to be read again later; the first
+// bytes of any other file are left in head for the parser to name what it is. False with
+// the reason when the file cannot be read.
+bool openFile(const char* fileName, std::string& head, std::string& problem, std::FILE*& kept, std::int64_t& size)
 {
     std::FILE* file = qplatform::openFileUtf8(fileName, "rb");
     if (!file) {
@@ -30,46 +33,31 @@ bool readFile(const char* fileName, std::string& bytes, std::string& problem)
         problem = std::string(fileName) + ": " + (why.empty() ? "cannot be opened" : why);
         return false;
     }
+    // Unbuffered: the reads are large, and a block's values read again later must come from
+    // the file as it is then, not from a buffer of an earlier read.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     // The first line tells a fixture; anything else is not read further.
-    char head[64];
-    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    char bytes[64];
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, file);
     const std::size_t m = std::strlen(H3D_FIXTURE_MAGIC);
-    if (n <= m || std::memcmp(head, H3D_FIXTURE_MAGIC, m) != 0) {
+    if (n <= m || std::memcmp(bytes, H3D_FIXTURE_MAGIC, m) != 0) {
         std::fclose(file);
-        bytes.assign(head, n);
+        head.assign(bytes, n);
         return true; // the parser names what it is
     }
-    bytes.assign(head, n);
-    // Room for the whole file at once, so that the text is not moved as it grows (a size
-    // that cannot be told, or is past the limit, leaves the growth to the reads).
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && size <= INT32_MAX)
-            bytes.reserve(static_cast<std::size_t>(size));
-    }
-    if (std::fseek(file, static_cast<long>(n), SEEK_SET) != 0) {
+    const long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (end < 0) {
         std::fclose(file);
         problem = std::string(fileName) + ": read error";
         return false;
     }
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > static_cast<std::size_t>(INT32_MAX)) {
-            std::fclose(file);
-            problem = std::string(fileName) + ": a fixture is at most 2147483647 bytes long";
-            return false;
-        }
-        bytes.append(buffer, got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        problem = std::string(fileName) + ": read error";
+    if (end > INT32_MAX) {
+        std::fclose(file);
+        problem = std::string(fileName) + ": a fixture is at most 2147483647 bytes long";
         return false;
     }
+    kept = file;
+    size = end;
     return true;
 }
 
@@ -78,13 +66,31 @@ const H3DReaderFunctionTable* tableOf(H3DHandle* handle)
     return handle && handle->fixture ? &handle->fixture->table : nullptr;
 }
 
+// The values of a block for one delivery: those it holds, else a copy of its record with
+// the values read from the file (false after a message when that fails).
+template <class Block>
+bool withValues(H3DHandle* handle, const Block& block, Block& copy, const Block*& use)
+{
+    use = &block;
+    if (block.held)
+        return true;
+    copy = block;
+    std::string problem;
+    if (!readValues(*handle->fixture, copy, problem)) {
+        say(handle, handle->message, problem);
+        return false;
+    }
+    use = &copy;
+    return true;
+}
+
 H3DPositionBlock positionBlock(const Positions& p)
 {
     H3DPositionBlock b = {};
     b.poolId = p.pool;
     b.nameId = p.nameId;
     b.step = p.step;
-    b.count = static_cast<int>(p.x.size());
+    b.count = p.count;
     b.x = p.x.data();
     b.y = p.y.data();
     b.z = p.z.data();
@@ -96,11 +102,19 @@ H3DPositionBlock positionBlock(const Positions& p)
 bool deliverPositions(H3DHandle* handle, int simIndex, int subcaseId)
 {
     const auto fun = H3DCallbackAt<H3D_CB_ADDPOSITIONS>(tableOf(handle));
-    for (const Positions& p : handle->fixture->positions) {
-        if (p.simIndex != simIndex || (simIndex >= 0 && p.subcaseId != subcaseId))
+    for (Positions& p : handle->fixture->positions) {
+        if (p.simIndex != simIndex || (simIndex >= 0 && p.subcaseId != subcaseId) || !fun)
             continue;
-        const H3DPositionBlock b = positionBlock(p);
-        if (fun && !fun(handle, &b))
+        Positions copy;
+        const Positions* values = nullptr;
+        if (!withValues(handle, p, copy, values))
+            return false;
+        const H3DPositionBlock b = positionBlock(*values);
+        const bool more = fun(handle, &b);
+        // The values checked at the open are handed over once.
+        if (p.held)
+            dropValues(p);
+        if (!more)
             return false;
     }
     return true;
@@ -109,9 +123,24 @@ bool deliverPositions(H3DHandle* handle, int simIndex, int subcaseId)
 bool deliverElements(H3DHandle* handle, int simIndex, int subcaseId)
 {
     const H3DReaderFunctionTable* table = tableOf(handle);
-    for (const Elements& e : handle->fixture->elements) {
-        if (e.simIndex != simIndex || (simIndex >= 0 && e.subcaseId != subcaseId))
+    for (Elements& block : handle->fixture->elements) {
+        if (block.simIndex != simIndex || (simIndex >= 0 && block.subcaseId != subcaseId))
             continue;
+        H3D_AddElementsFun fun = nullptr;
+        switch (block.kind) {
+        case FIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTS>(table); break;
+        case VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSVAR>(table); break;
+        case MIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXED>(table); break;
+        case MIXED_VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXEDVAR>(table); break;
+        case LIST: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSLIST>(table); break;
+        }
+        if (!fun)
+            continue;
+        Elements copy;
+        const Elements* values = nullptr;
+        if (!withValues(handle, block, copy, values))
+            return false;
+        const Elements& e = *values;
         H3DElementBlock b = {};
         b.poolId = e.pool;
         b.nameId = e.nameId;
@@ -129,15 +158,11 @@ bool deliverElements(H3DHandle* handle, int simIndex, int subcaseId)
         b.extras = e.extras.empty() ? nullptr : e.extras.data();
         b.numNodeIds = static_cast<std::int64_t>(e.nodeIds.size());
         b.nodeIds = e.nodeIds.data();
-        H3D_AddElementsFun fun = nullptr;
-        switch (e.kind) {
-        case FIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTS>(table); break;
-        case VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSVAR>(table); break;
-        case MIXED: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXED>(table); break;
-        case MIXED_VARIABLE: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSMIXEDVAR>(table); break;
-        case LIST: fun = H3DCallbackAt<H3D_CB_ADDELEMENTSLIST>(table); break;
-        }
-        if (fun && !fun(handle, &b))
+        const bool more = fun(handle, &b);
+        // The values checked at the open are handed over once.
+        if (block.held)
+            dropValues(block);
+        if (!more)
             return false;
     }
     return true;
@@ -240,14 +265,17 @@ H3DHandle* Hyper3DImportOpen(const char* fileName, int, H3DMessageFun message)
     if (!fileName)
         fileName = "";
     try {
-        std::string bytes, problem;
-        if (!readFile(fileName, bytes, problem)) {
+        std::string head, problem;
+        std::FILE* file = nullptr;
+        std::int64_t size = 0;
+        if (!openFile(fileName, head, problem, file, size)) {
             say(nullptr, message, problem);
             return nullptr;
         }
         H3DFixture* fixture = new H3DFixture;
+        fixture->file = file;
         fixture->path = fileName;
-        if (!parse(fileName, bytes, *fixture, problem)) {
+        if (file ? !parse(fileName, *fixture, size, problem) : !parse(fileName, head, *fixture, problem)) {
             delete fixture;
             say(nullptr, message, problem);
             return nullptr;
@@ -528,7 +556,15 @@ bool Hyper3DReadDatasetData(H3DHandle* handle, int h1, int h2, int h3, void* des
     }
     handle->destination = destination;
     const auto fun = H3DCallbackAt<H3D_CB_SETDATASETDATA>(&handle->fixture->table);
-    for (const DataBlock& b : infos[h1 - 1].blocks) {
+    if (!fun)
+        return true;
+    for (const DataBlock& block : infos[h1 - 1].blocks) {
+        DataBlock b = block;
+        std::string problem;
+        if (!readValues(*handle->fixture, b, problem)) {
+            say(handle, handle->message, problem);
+            return false;
+        }
         H3DDataBlock d = {b.pool,
                           b.count,
                           b.ids.empty() ? nullptr : b.ids.data(),
@@ -538,7 +574,7 @@ bool Hyper3DReadDatasetData(H3DHandle* handle, int h1, int h2, int h3, void* des
                           b.second.empty() ? nullptr : b.second.data(),
                           b.systemIds.empty() ? nullptr : b.systemIds.data(),
                           b.systemFlags.empty() ? nullptr : b.systemFlags.data()};
-        if (fun && !fun(handle, &d))
+        if (!fun(handle, &d))
             return false;
     }
     return true;

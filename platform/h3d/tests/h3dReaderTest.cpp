@@ -45,6 +45,22 @@ protected:
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
+    // Files the open refuses, each with its message after the file's name.
+    struct Refused
+    {
+        std::string bytes;
+        std::string text;
+    };
+    void expectRefused(const std::vector<Refused>& cases)
+    {
+        for (const Refused& c : cases) {
+            SCOPED_TRACE(c.text);
+            g_messages.clear();
+            const std::string path = write(c.bytes);
+            EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
+            EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
+        }
+    }
     H3DHandle* open(const std::string& bytes)
     {
         m_path = write(bytes);
@@ -125,13 +141,8 @@ TEST_F(H3DReader, ReadsHandTheRecordsToTheirCallbacksInFileOrder)
 
 TEST_F(H3DReader, FilesThatAreNotFixturesOrHoldAFaultAreRefusedWithTheirLine)
 {
-    struct Case
-    {
-        std::string bytes;
-        std::string text; // after the file's name
-    };
     const std::string pool = "position-pool \"P\" id=1\n";
-    const std::vector<Case> cases = {
+    expectRefused({
         {std::string("\x89HDF\r\n\x1a\n", 8), " is not an H3D fixture: this build reads no real H3D files (the H3D "
                                               "reader library is not part of it)"},
         {"QUENDOR-H3D-FIXTURE 2\nmodel \"M\" id=1\n", ", line 1: fixture version \"2\" is not supported (version 1 is)"},
@@ -150,17 +161,143 @@ TEST_F(H3DReader, FilesThatAreNotFixturesOrHoldAFaultAreRefusedWithTheirLine)
         {kHead + "model \"M\" id=1 \"oops\n", ", line 2: a quoted text is not closed on its line"},
         {kHead + "model \"M\" id=1\n" + std::string("\0", 1), ", line 1: the file holds a NUL byte"},
         {kHead + "members pool=1 type=node count=1\n1\n", ", line 2: \"members\" before any \"entity-set\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        g_messages.clear();
-        const std::string path = write(c.bytes);
-        EXPECT_EQ(Hyper3DImportOpen(path.c_str(), 0, OnMessage), nullptr);
-        EXPECT_EQ(g_messages, (std::vector<std::string>{path + c.text}));
-    }
+    });
     g_messages.clear();
     EXPECT_EQ(Hyper3DImportOpen((m_dir + "/none.h3d").c_str(), 0, OnMessage), nullptr);
     EXPECT_EQ(g_messages, (std::vector<std::string>{m_dir + "/none.h3d: no such file or directory"}));
+}
+
+// The library holds no block's values after handing it over: every read of positions,
+// elements and data after the first takes them from the file again, with the same values,
+// and a file changed since the open fails the read with a message.
+TEST_F(H3DReader, BlockValuesAreReadFromTheFileAtEveryRead)
+{
+    const std::string fixture =
+        kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 count=2 ids=yes systems=yes\n"
+                "5 0 0 0 0 # a comment\n6 1 2.5 -3 4\nelement-pool \"E\" id=2\n"
+                "elements pool=2 positions=1 kind=mixed count=2 ids=yes\n7 104 1 4 5 6 5 6\n8 103 1 3 6 5 6\n"
+                "datatype \"D\" id=1\nsubcase \"S\" id=1 datatypes=1\n1\nsimulation \"T\" index=0 subcase=1\n"
+                "dataset-info simulation=0 subcase=1 datatype=1 pool=1\n"
+                "data count=2 columns=2 ids=yes complex=yes\n5 1.5 2.5 0.5 0.25\n6 3.5 4.5 -1 -2\n"
+                "data count=1 columns=1\n7\n";
+    ASSERT_NE(open(fixture), nullptr);
+    H3DReaderFunctionTable* table = nullptr;
+    ASSERT_TRUE(CreateH3DReaderFunctionTable(m_handle, &table));
+    H3DInstall<H3D_CB_ADDPOSITIONS>(table, [](H3DHandle*, const H3DPositionBlock* b) {
+        std::string r = "positions";
+        for (int i = 0; i < b->count; ++i)
+            r += " " + std::to_string(b->ids[i]) + ":" + std::to_string(b->x[i]) + "," + std::to_string(b->y[i]) +
+                 "," + std::to_string(b->z[i]) + "@" + std::to_string(b->systems[i]);
+        g_records.push_back(r);
+        return true;
+    });
+    H3DInstall<H3D_CB_ADDELEMENTSMIXED>(table, [](H3DHandle*, const H3DElementBlock* b) {
+        std::string r = "elements";
+        for (int i = 0; i < b->count; ++i)
+            r += " " + std::to_string(b->ids[i]) + ":" + std::to_string(b->configs[i]) + "/" +
+                 std::to_string(b->nodeCounts[i]);
+        for (std::int64_t i = 0; i < b->numNodeIds; ++i)
+            r += " " + std::to_string(b->nodeIds[i]);
+        g_records.push_back(r);
+        return true;
+    });
+    H3DInstall<H3D_CB_SETDATASETDATA>(table, [](H3DHandle*, const H3DDataBlock* b) {
+        std::string r = "data";
+        for (int i = 0; i < b->count; ++i) {
+            r += " " + (b->ids ? std::to_string(b->ids[i]) : std::string("-")) + ":";
+            for (int j = 0; j < b->columns; ++j)
+                r += std::to_string(b->first[i * b->columns + j]) + "," +
+                     (b->second ? std::to_string(b->second[i * b->columns + j]) : std::string("-")) + ";";
+        }
+        g_records.push_back(r);
+        return true;
+    });
+    const std::vector<std::string> once = {
+        "positions 5:0.000000,0.000000,0.000000@0 6:1.000000,2.500000,-3.000000@4",
+        "elements 7:104/4 8:103/3 5 6 5 6 6 5 6",
+        "data 5:1.500000,0.500000;2.500000,0.250000; 6:3.500000,-1.000000;4.500000,-2.000000;",
+        "data -:7.000000,-;"};
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        g_records.clear();
+        EXPECT_TRUE(Hyper3DReadPositions(m_handle));
+        EXPECT_TRUE(Hyper3DReadElements(m_handle));
+        EXPECT_TRUE(Hyper3DReadDatasetData(m_handle, 1, 1, 0, nullptr));
+        EXPECT_EQ(g_records, once);
+    }
+    EXPECT_TRUE(g_messages.empty());
+
+    // The file rewritten with other values: the reads fail and say why.
+    std::string changed = fixture;
+    changed.replace(changed.find("3.5 4.5"), 7, "3.5 x.5");
+    changed.replace(changed.find("6 1 2.5"), 7, "6 1 y.5");
+    write(changed);
+    g_records.clear();
+    EXPECT_FALSE(Hyper3DReadDatasetData(m_handle, 1, 1, 0, nullptr));
+    EXPECT_FALSE(Hyper3DReadPositions(m_handle));
+    EXPECT_TRUE(g_records.empty());
+    ASSERT_EQ(g_messages.size(), 2u);
+    for (const std::string& m : g_messages)
+        EXPECT_NE(m.find("the file changed since it was opened"), std::string::npos) << m;
+}
+
+// A block whose text is longer than what is read again at a time (a megabyte) is read again
+// in whole lines, a line longer than that included, comments and all, with the same values.
+TEST_F(H3DReader, LongBlocksAreReadAgainWithTheirValues)
+{
+    std::string rows;
+    const int n = 150000;
+    for (int i = 1; i <= n; ++i) {
+        rows += std::to_string(i) + " " + std::to_string(i % 1000) + ".5 -" + std::to_string(i % 77) + " 0.25";
+        // Rows 40000 to 110000 share one line of about 1.6 megabytes; a comment now and then.
+        const bool longLine = i >= 40000 && i < 110000;
+        rows += longLine ? " " : i % 5000 == 0 ? " # row " + std::to_string(i) + "\n" : "\n";
+    }
+    ASSERT_NE(open(kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 ids=yes count=" +
+                   std::to_string(n) + "\n" + rows + "element-pool \"E\" id=2\n"),
+              nullptr);
+    H3DReaderFunctionTable* table = nullptr;
+    ASSERT_TRUE(CreateH3DReaderFunctionTable(m_handle, &table));
+    H3DInstall<H3D_CB_ADDPOSITIONS>(table, [](H3DHandle*, const H3DPositionBlock* b) {
+        double sum = 0;
+        long long ids = 0;
+        for (int i = 0; i < b->count; ++i) {
+            ids += b->ids[i];
+            sum += b->x[i] + 3.0 * b->y[i] + 7.0 * b->z[i];
+        }
+        g_records.push_back(std::to_string(b->count) + " " + std::to_string(ids) + " " + std::to_string(sum) + " " +
+                            std::to_string(b->ids[n - 1]) + " " + std::to_string(b->x[n - 1]));
+        return true;
+    });
+    EXPECT_TRUE(Hyper3DReadPositions(m_handle)); // the values checked at the open
+    EXPECT_TRUE(Hyper3DReadPositions(m_handle)); // read again from the file
+    ASSERT_EQ(g_records.size(), 2u);
+    EXPECT_EQ(g_records[0], g_records[1]);
+    EXPECT_EQ(g_records[0].substr(0, g_records[0].find(' ', 7)), "150000 11250075000");
+    EXPECT_TRUE(g_messages.empty());
+}
+
+// The open reads a fixture a window at a time: a fault past the first megabyte names its
+// line, and a NUL byte anywhere refuses the file.
+TEST_F(H3DReader, FaultsPastTheFirstWindowNameTheirLine)
+{
+    std::string rows;
+    const int n = 120000; // about 2.5 megabytes, one row a line
+    for (int i = 1; i <= n; ++i)
+        rows += std::to_string(i) + " 0.5 1.5 2.5 # node " + std::to_string(i) + "\n";
+    const std::string model = kHead + "model \"M\" id=1\nposition-pool \"P\" id=1\npositions pool=1 ids=yes count=" +
+                              std::to_string(n) + "\n" + rows; // rows start on line 5
+    std::string badRow = model;
+    badRow.replace(badRow.find("\n100000 0.5") + 1, 10, "100000 0,5");
+    expectRefused({
+        {badRow, ", line 100004: an x coordinate expected, found \"0,5\""},
+        {model + "element-pool \"E\" id=2 colour=red\n", ", line " + std::to_string(n + 5) +
+                                                              ": \"element-pool\" has no attribute colour"},
+        {model + std::string("# \0\n", 4), ", line 1: the file holds a NUL byte"},
+    });
+    g_messages.clear();
+    ASSERT_NE(open(model + "element-pool \"E\" id=2\n"), nullptr);
+    EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(H3DReader, TheDocumentedExampleOpens)
