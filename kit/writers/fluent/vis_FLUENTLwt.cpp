@@ -83,7 +83,7 @@ struct Elem
 
 struct Face
 {
-    int owner, no, neighbour, zone;
+    int owner, no, neighbour;
 };
 
 struct FaceZone
@@ -306,65 +306,126 @@ std::uint64_t KeyHash(const int* key, std::size_t n)
 
 // The elements on every node set: each face added (its key, the sorted distinct nodes, with
 // the element that gave it) joins the group of its key. A group's key is held once, in one
-// array of all keys, and groups are found through an open-addressed table of group numbers,
-// so that millions of faces cost a few flat arrays rather than a map node and two lists each.
+// array of all keys, and groups are found through an open-addressed table whose slots hold
+// the group number and, in the bits the number leaves free, a part of the key's hash, so
+// that a probe reads the keys only when that part matches. The faces of neighbouring elements lie far apart in the table, so the
+// last few faces added wait in a short queue while their slots are fetched into the cache.
 class FaceGroups
 {
 public:
     explicit FaceGroups(std::size_t expected)
     {
-        m_keyStart.reserve(expected / 2 + 1);
+        // A cell's faces are shared with one neighbour at most: about half as many groups as faces.
+        m_keyStart.reserve(expected / 2 + expected / 8 + 1);
         m_keyStart.push_back(0);
-        m_keys.reserve(2 * expected);
-        m_elemOf.reserve(expected);
+        m_keys.reserve(2 * expected + expected / 2);
         m_groupOf.reserve(expected);
         std::size_t size = 16;
         while (size < expected)
             size *= 2;
-        m_slots.assign(size, -1);
+        resize(size);
     }
-    // Adds a face of element elem; returns its entry number.
+    // Adds a face of element elem; returns its entry number (entries are numbered in the
+    // order of the adds; the face joins its group by finish).
     int add(const std::vector<int>& key, int elem)
     {
-        const int entry = static_cast<int>(m_elemOf.size());
-        m_elemOf.push_back(elem);
-        if (2 * (groups() + 1) > m_slots.size())
-            grow();
-        std::size_t s = slotOf(key.data(), key.size());
-        if (m_slots[s] < 0) {
-            m_slots[s] = static_cast<int>(groups());
-            m_keys.insert(m_keys.end(), key.begin(), key.end());
-            m_keyStart.push_back(static_cast<std::int64_t>(m_keys.size()));
-        }
-        m_groupOf.push_back(m_slots[s]);
-        return entry;
+        if (m_queued - m_added == kAhead)
+            addQueued();
+        Queued& q = m_queue[m_queued % kAhead];
+        q.key.assign(key.begin(), key.end());
+        q.hash = KeyHash(key.data(), key.size());
+        q.elem = elem;
+        __builtin_prefetch(&m_slots[static_cast<std::size_t>(q.hash) & m_mask]);
+        return static_cast<int>(m_queued++);
     }
     // After the last add: the elements of every group, in the order they were added.
     void finish()
     {
+        while (m_added < m_queued)
+            addQueued();
+        // Each group's end, then, filled from the last entry back, each group's start.
         const std::size_t count = groups();
         m_start.assign(count + 1, 0);
         for (int g : m_groupOf)
-            ++m_start[static_cast<std::size_t>(g) + 1];
-        for (std::size_t g = 0; g < count; ++g)
-            m_start[g + 1] += m_start[g];
-        m_members.resize(m_elemOf.size());
-        std::vector<std::int64_t> next(m_start.begin(), m_start.end() - 1);
-        for (std::size_t e = 0; e < m_elemOf.size(); ++e)
-            m_members[static_cast<std::size_t>(next[static_cast<std::size_t>(m_groupOf[e])]++)] = m_elemOf[e];
-        m_elemOf.clear();
-        m_elemOf.shrink_to_fit();
+            ++m_start[static_cast<std::size_t>(g)];
+        for (std::size_t g = 1; g <= count; ++g)
+            m_start[g] += m_start[g - 1];
+        m_members.resize(m_groupOf.size());
+        int last = static_cast<int>(m_groupOf.size());
+        for (std::size_t r = m_runs.size(); r-- > 0;) {
+            for (int e = last; e-- > m_runs[r].first;)
+                m_members[static_cast<std::size_t>(--m_start[static_cast<std::size_t>(m_groupOf[static_cast<std::size_t>(e)])])] =
+                    m_runs[r].elem;
+            last = m_runs[r].first;
+        }
+        m_runs.clear();
+        m_runs.shrink_to_fit();
     }
     int groupOf(int entry) const { return m_groupOf[static_cast<std::size_t>(entry)]; }
+    std::size_t numGroups() const { return groups(); }
     // Gives an entry another group (a cell whose faces changed their order).
     void setGroupOf(int entry, int group) { m_groupOf[static_cast<std::size_t>(entry)] = group; }
     // The group of a key; -1 when no face had it.
-    int find(const std::vector<int>& key) const { return m_slots[slotOf(key.data(), key.size())]; }
+    int find(const std::vector<int>& key) const
+    {
+        const std::uint32_t slot = m_slots[slotOf(key.data(), key.size(), KeyHash(key.data(), key.size()))];
+        return slot == 0 ? -1 : groupIn(slot);
+    }
     const int* begin(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group)]; }
     const int* end(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group) + 1]; }
 
 private:
+    static constexpr std::size_t kAhead = 16;
+    struct Queued
+    {
+        std::vector<int> key;
+        std::uint64_t hash = 0;
+        int elem = 0;
+    };
+    struct Run
+    {
+        int elem, first; // an element and its first entry (its entries follow one another)
+    };
+    // A slot: the group number + 1 in its low bits (as many as the table has slots in bits,
+    // more than the groups it holds before it grows), the top bits of the key's hash above;
+    // 0 when empty.
+    std::uint32_t tagOf(std::uint64_t hash) const
+    {
+        return m_groupBits >= 32 ? 0u : static_cast<std::uint32_t>(hash >> (32 + m_groupBits)) << m_groupBits;
+    }
+    std::uint32_t slotValue(std::uint64_t hash, std::size_t group) const
+    {
+        return tagOf(hash) | static_cast<std::uint32_t>(group + 1);
+    }
+    int groupIn(std::uint32_t slot) const { return static_cast<int>((slot & m_groupMask) - 1); }
+    void resize(std::size_t size)
+    {
+        if (size > (std::size_t(1) << 32))
+            throw std::bad_alloc();
+        m_slots.assign(size, 0);
+        m_mask = size - 1;
+        m_groupBits = 0;
+        while ((std::size_t(1) << m_groupBits) < size)
+            ++m_groupBits;
+        m_groupMask = m_groupBits >= 32 ? 0xFFFFFFFFu : (1u << m_groupBits) - 1;
+    }
     std::size_t groups() const { return m_keyStart.size() - 1; }
+    void addQueued()
+    {
+        const Queued& q = m_queue[m_added % kAhead];
+        if (m_runs.empty() || m_runs.back().elem != q.elem)
+            m_runs.push_back({q.elem, static_cast<int>(m_added)});
+        ++m_added;
+        if (2 * (groups() + 1) > m_slots.size())
+            grow();
+        const std::size_t s = slotOf(q.key.data(), q.key.size(), q.hash);
+        if (m_slots[s] == 0) {
+            m_slots[s] = slotValue(q.hash, groups());
+            m_keys.insert(m_keys.end(), q.key.begin(), q.key.end());
+            m_keyStart.push_back(static_cast<std::int64_t>(m_keys.size()));
+        }
+        m_groupOf.push_back(groupIn(m_slots[s]));
+    }
     bool sameKey(int group, const int* key, std::size_t n) const
     {
         const std::int64_t a = m_keyStart[static_cast<std::size_t>(group)];
@@ -372,36 +433,40 @@ private:
         return static_cast<std::size_t>(b - a) == n && std::equal(key, key + n, m_keys.data() + a);
     }
     // The slot of the key's group, or the empty slot where it would go.
-    std::size_t slotOf(const int* key, std::size_t n) const
+    std::size_t slotOf(const int* key, std::size_t n, std::uint64_t hash) const
     {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t s = static_cast<std::size_t>(KeyHash(key, n)) & mask;
-        while (m_slots[s] >= 0 && !sameKey(m_slots[s], key, n))
-            s = (s + 1) & mask;
+        const std::uint32_t tag = tagOf(hash);
+        std::size_t s = static_cast<std::size_t>(hash) & m_mask;
+        while (m_slots[s] != 0 && ((m_slots[s] & ~m_groupMask) != tag || !sameKey(groupIn(m_slots[s]), key, n)))
+            s = (s + 1) & m_mask;
         return s;
     }
     void grow()
     {
-        std::vector<int> slots(2 * m_slots.size(), -1);
-        const std::size_t mask = slots.size() - 1;
+        resize(2 * m_slots.size());
         for (std::size_t g = 0; g < groups(); ++g) {
             const std::int64_t a = m_keyStart[g];
             const std::int64_t b = m_keyStart[g + 1];
-            std::size_t s = static_cast<std::size_t>(KeyHash(m_keys.data() + a, static_cast<std::size_t>(b - a))) & mask;
-            while (slots[s] >= 0)
-                s = (s + 1) & mask;
-            slots[s] = static_cast<int>(g);
+            const std::uint64_t hash = KeyHash(m_keys.data() + a, static_cast<std::size_t>(b - a));
+            std::size_t s = static_cast<std::size_t>(hash) & m_mask;
+            while (m_slots[s] != 0)
+                s = (s + 1) & m_mask;
+            m_slots[s] = slotValue(hash, g);
         }
-        m_slots.swap(slots);
     }
 
     std::vector<int> m_keys;                // every group's key, one after the other
     std::vector<std::int64_t> m_keyStart;   // where each group's key starts, and the end
-    std::vector<int> m_elemOf;              // each entry's element (until finish)
+    std::vector<Run> m_runs;                // the entries' elements (until finish)
     std::vector<int> m_groupOf;             // each entry's group
-    std::vector<int> m_slots;               // group numbers by key hash, -1 empty
-    std::vector<std::int64_t> m_start;      // after finish: each group's first member
+    std::vector<std::uint32_t> m_slots;     // groups by key hash (slotValue), 0 empty
+    std::size_t m_mask = 0;                 // slots - 1
+    unsigned m_groupBits = 0;               // the bits of a slot that hold the group
+    std::uint32_t m_groupMask = 0;
+    std::vector<int> m_start;               // after finish: each group's first member, and the end
     std::vector<int> m_members;             // the groups' elements, group after group
+    std::array<Queued, kAhead> m_queue;     // faces added but not yet in their groups
+    std::size_t m_queued = 0, m_added = 0;
 };
 
 // Keeps the first node and reverses the others.
@@ -554,12 +619,16 @@ double Triple(const double* p0, const double* a, const double* b, const double* 
     return w[0] * x[0] + w[1] * x[1] + w[2] * x[2];
 }
 
-bool Inverted(vis_GridFun* gf, int shape, const std::vector<int>& nodes)
+// known: the corners' coordinates when already read, else null.
+bool Inverted(vis_GridFun* gf, int shape, const std::vector<int>& nodes, const std::array<double, 3>* known)
 {
     double p[8][3] = {};
     const std::size_t n = std::min<std::size_t>(nodes.size(), 8);
     for (std::size_t k = 0; k < n; ++k)
-        Coords(gf, nodes[k], p[k]);
+        if (known)
+            std::copy(known[k].begin(), known[k].end(), p[k]);
+        else
+            Coords(gf, nodes[k], p[k]);
     switch (shape) {
     case VIS_SHAPE_TRI:
         return Cross2(p[0], p[1], p[2]) < 0.0;
@@ -660,6 +729,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     // 1. The elements kept, reduced to their corners.
     t.elems.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     inverted.reserve(static_cast<std::size_t>(std::max(ne, 0)));
+    t.nodes.reserve(static_cast<std::size_t>(std::max(ne, 0)) * 8); // corners of hexahedra; only what is used is touched
     std::vector<int> corners, cn; // the element's corner positions and nodes, reused
     std::vector<std::array<double, 3>> xyz;
     for (int l = 1; l <= ne; ++l) {
@@ -704,7 +774,9 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         for (int node : cn)
             used[static_cast<std::size_t>(node)] = 1;
         // 1.7 coincident corners of linear quadrilaterals and hexahedra.
-        if (readmaxi == 2 && (shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_HEX)) {
+        const bool corned = readmaxi == 2 && (shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_HEX);
+        const int mergesBefore = merges;
+        if (corned) {
             xyz.resize(cn.size());
             double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
             for (std::size_t k = 0; k < xyz.size(); ++k) {
@@ -716,12 +788,18 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             }
             const double h = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
+            const double limit = 4e-14 * h, square = limit * limit;
             for (std::size_t i = 0; i < xyz.size(); ++i)
                 for (std::size_t j = i + 1; j < xyz.size(); ++j) {
                     if (cn[i] == cn[j])
                         continue;
                     const double dx = xyz[i][0] - xyz[j][0], dy = xyz[i][1] - xyz[j][1], dz = xyz[i][2] - xyz[j][2];
-                    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 4e-14 * h) {
+                    const double d2 = dx * dx + dy * dy + dz * dz;
+                    // Corners farther apart than twice the limit (their squares compared, which
+                    // leaves room for any rounding) need no root.
+                    if (square > 1e-290 && d2 > 4.0 * square)
+                        continue;
+                    if (std::sqrt(d2) < limit) {
                         Unite(equiv, cn[i], cn[j]);
                         cn[i] = cn[j];
                         ++merges;
@@ -729,10 +807,12 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                 }
         }
         // 1.8 collapse.
-        const int before = Dimension(shape);
+        const int before = Dimension(shape), shapeBefore = shape;
         Collapse(shape, cn);
         if (Dimension(shape) != before || cn.empty())
             continue;
+        // The corners' coordinates read above still hold when nothing merged or collapsed.
+        const bool known = corned && merges == mergesBefore && shape == shapeBefore;
         e.shape = shape;
         // 1.9
         if (e.feature == kPlot)
@@ -741,7 +821,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         bool inv = false;
         if (e.feature == kSolid && e.maxi == 2) {
             ++checked;
-            inv = Inverted(gf, e.shape, cn);
+            inv = Inverted(gf, e.shape, cn, known ? xyz.data() : nullptr);
             numinverted += inv;
         }
         if (e.feature == kSolid)
@@ -1002,28 +1082,6 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     for (const CellZone& z : t.cellzones)
         zoneName[z.partid] = t.partnames[z.partid];
 
-    // 7.1 the faces: every cell face once, an interior face with the lower-numbered cell.
-    struct Pending
-    {
-        int owner, no;
-    };
-    std::vector<Pending> flagged;
-    for (int k = 1; k <= ekept; ++k) {
-        if (!isCell(k))
-            continue;
-        const Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
-        for (int f = 0; f < e.numFaces; ++f) {
-            bool lower = false;
-            const int g = adjacency.groupOf(e.firstEntry + f);
-            for (const int* r = adjacency.begin(g); r != adjacency.end(g); ++r)
-                if (*r < k && isCell(*r))
-                    lower = true;
-            if (!lower)
-                flagged.push_back({k, f});
-        }
-    }
-    lwt->numface = static_cast<int>(flagged.size());
-
     // 7.2 interface parts that touch more than one cell part.
     std::map<int, int> touched; // interface part -> cell part, -1 when split
     for (int k = 1; k <= ekept; ++k) {
@@ -1046,12 +1104,18 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             it->second = -1;
     }
 
-    // 7.3 to 7.6 the faces' kinds and zones. A zone is found by its key (type index, Y, Z,
-    // interface part); its label and the rest are made once, from its first face.
+    // 7.3 to 7.6 the faces' kinds and zones, each face as 7.1 finds it. A zone is found by
+    // its key (type index, Y, Z, interface part); its label and the rest are made once, from
+    // its first face. After a face that cannot be classed the faces are only counted.
+    struct Pending
+    {
+        int owner, no;
+    };
     std::map<std::array<int, 4>, int> zoneOfKey;
     std::vector<int> fnodes;
-    t.faces.reserve(flagged.size());
-    for (const Pending& pf : flagged) {
+    std::string failure;
+    t.faces.reserve(adjacency.numGroups());
+    const auto classify = [&](const Pending& pf) {
         const Elem& owner = t.elems[static_cast<std::size_t>(pf.owner - 1)];
         adjacent(pf.owner, pf.no, x);
         int neighbour = 0;
@@ -1080,12 +1144,12 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                     iface = m;
             }
             if (cells != 1) {
-                Fail(lwt, kInit, SYS_ERROR_OPERATION, "Improper solid interface, element= " + std::to_string(pf.owner));
-                return;
+                failure = "Improper solid interface, element= " + std::to_string(pf.owner);
+                return false;
             }
         } else if (x.size() > 3) {
-            Fail(lwt, kInit, SYS_ERROR_OPERATION, "Excessive adjacency, element= " + std::to_string(pf.owner));
-            return;
+            failure = "Excessive adjacency, element= " + std::to_string(pf.owner);
+            return false;
         }
         const int p = owner.part;
         int type = 3, Y = p, Z = 0, ipart = 0, zonepart = p;
@@ -1139,8 +1203,32 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         } else if (t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype != kFaceType[faceShape]) {
             t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype = 0;
         }
-        t.faces.push_back({pf.owner, pf.no, neighbour, it->second});
+        t.faces.push_back({pf.owner, pf.no, neighbour});
         t.facezones[static_cast<std::size_t>(it->second - 1)].faces.push_back(static_cast<int>(t.faces.size()));
+        return true;
+    };
+
+    // 7.1 the faces: every cell face once, an interior face with the lower-numbered cell.
+    for (int k = 1; k <= ekept; ++k) {
+        if (!isCell(k))
+            continue;
+        const Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
+        for (int f = 0; f < e.numFaces; ++f) {
+            bool lower = false;
+            const int g = adjacency.groupOf(e.firstEntry + f);
+            for (const int* r = adjacency.begin(g); r != adjacency.end(g); ++r)
+                if (*r < k && isCell(*r))
+                    lower = true;
+            if (lower)
+                continue;
+            ++lwt->numface;
+            if (failure.empty())
+                classify({k, f});
+        }
+    }
+    if (!failure.empty()) {
+        Fail(lwt, kInit, SYS_ERROR_OPERATION, failure);
+        return;
     }
     // 7.7 faces numbered zone by zone.
     int first = 1;
