@@ -74,11 +74,11 @@ struct Elem
 {
     std::int64_t start = 0; // its first node in the node array
     int count = 0;          // its nodes: corners (input, later output numbers); a polyhedron's face stream
-    int shape = 0, maxi = 2;
-    int feature = 0, spec = 0, prop = 0, matl = 0, part = 0;
+    int spec = 0, part = 0;
     int cell = 0; // the cell number (cells only)
     int source = 0; // the model's element index
     int firstEntry = -1, numFaces = 0; // a cell's faces: its entries in the adjacency, in face order
+    std::int8_t shape = 0, feature = 0;
 };
 
 struct Face
@@ -308,12 +308,17 @@ std::uint64_t KeyHash(const int* key, std::size_t n)
 // the element that gave it) joins the group of its key. A group's key is held once, in one
 // array of all keys, and groups are found through an open-addressed table whose slots hold
 // the group number and, in the bits the number leaves free, a part of the key's hash, so
-// that a probe reads the keys only when that part matches. The faces of neighbouring elements lie far apart in the table, so the
-// last few faces added wait in a short queue while their slots are fetched into the cache.
+// that a probe reads the keys only when that part matches. A key is first looked for near
+// the place of its lowest node in the table (nodes scaled to the table's size), so that the
+// faces of neighbouring elements, whose nodes are numbered alike, are found in the same few
+// pages of memory; after a short run of full slots there, the search goes on from a place
+// given by the hash, so that a node shared by very many faces costs no long search. The
+// last few faces added wait in a short queue while their first slots are fetched.
 class FaceGroups
 {
 public:
-    explicit FaceGroups(std::size_t expected)
+    // expected: about the faces to add; nodes: the highest node number.
+    FaceGroups(std::size_t expected, int nodes) : m_nodes(static_cast<std::uint64_t>(std::max(nodes, 0)) + 1)
     {
         // A cell's faces are shared with one neighbour at most: about half as many groups as faces.
         m_keyStart.reserve(expected / 2 + expected / 8 + 1);
@@ -335,7 +340,7 @@ public:
         q.key.assign(key.begin(), key.end());
         q.hash = KeyHash(key.data(), key.size());
         q.elem = elem;
-        __builtin_prefetch(&m_slots[static_cast<std::size_t>(q.hash) & m_mask]);
+        __builtin_prefetch(&m_slots[near(q.key.data(), q.key.size(), q.hash)]);
         return static_cast<int>(m_queued++);
     }
     // After the last add: the elements of every group, in the order they were added.
@@ -376,6 +381,7 @@ public:
 
 private:
     static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kNear = 32; // the slots looked at near a key's lowest node
     struct Queued
     {
         std::vector<int> key;
@@ -432,12 +438,27 @@ private:
         const std::int64_t b = m_keyStart[static_cast<std::size_t>(group) + 1];
         return static_cast<std::size_t>(b - a) == n && std::equal(key, key + n, m_keys.data() + a);
     }
-    // The slot of the key's group, or the empty slot where it would go.
+    // The first slot looked at for a key: the place of its lowest node, moved by a few
+    // slots by the hash.
+    std::size_t near(const int* key, std::size_t n, std::uint64_t hash) const
+    {
+        const std::uint64_t lowest = n > 0 ? static_cast<std::uint32_t>(key[0]) : 0u;
+        return static_cast<std::size_t>((lowest % m_nodes) * (m_mask + 1) / m_nodes + (hash & 7u)) & m_mask;
+    }
+    // The slot of the key's group, or the empty slot where it would go: kNear slots from its
+    // near place on, then from the place its hash gives.
     std::size_t slotOf(const int* key, std::size_t n, std::uint64_t hash) const
     {
         const std::uint32_t tag = tagOf(hash);
-        std::size_t s = static_cast<std::size_t>(hash) & m_mask;
-        while (m_slots[s] != 0 && ((m_slots[s] & ~m_groupMask) != tag || !sameKey(groupIn(m_slots[s]), key, n)))
+        const auto holds = [&](std::uint32_t slot) {
+            return (slot & ~m_groupMask) == tag && sameKey(groupIn(slot), key, n);
+        };
+        std::size_t s = near(key, n, hash);
+        for (std::size_t k = 0; k < kNear; ++k, s = (s + 1) & m_mask)
+            if (m_slots[s] == 0 || holds(m_slots[s]))
+                return s;
+        s = static_cast<std::size_t>(hash) & m_mask;
+        while (m_slots[s] != 0 && !holds(m_slots[s]))
             s = (s + 1) & m_mask;
         return s;
     }
@@ -445,13 +466,10 @@ private:
     {
         resize(2 * m_slots.size());
         for (std::size_t g = 0; g < groups(); ++g) {
-            const std::int64_t a = m_keyStart[g];
-            const std::int64_t b = m_keyStart[g + 1];
-            const std::uint64_t hash = KeyHash(m_keys.data() + a, static_cast<std::size_t>(b - a));
-            std::size_t s = static_cast<std::size_t>(hash) & m_mask;
-            while (m_slots[s] != 0)
-                s = (s + 1) & m_mask;
-            m_slots[s] = slotValue(hash, g);
+            const int* key = m_keys.data() + m_keyStart[g];
+            const std::size_t n = static_cast<std::size_t>(m_keyStart[g + 1] - m_keyStart[g]);
+            const std::uint64_t hash = KeyHash(key, n);
+            m_slots[slotOf(key, n, hash)] = slotValue(hash, g); // distinct keys: an empty slot
         }
     }
 
@@ -461,6 +479,7 @@ private:
     std::vector<int> m_groupOf;             // each entry's group
     std::vector<std::uint32_t> m_slots;     // groups by key hash (slotValue), 0 empty
     std::size_t m_mask = 0;                 // slots - 1
+    std::uint64_t m_nodes;                  // the highest node number + 1
     unsigned m_groupBits = 0;               // the bits of a slot that hold the group
     std::uint32_t m_groupMask = 0;
     std::vector<int> m_start;               // after finish: each group's first member, and the end
@@ -720,7 +739,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     int maxnode = 0;
     vis_GridFunMaxElemNode(gf, &maxnode);
     std::vector<int> buffer(static_cast<std::size_t>(std::max(maxnode, 30)) + 8);
-    std::vector<int> equiv(static_cast<std::size_t>(nn) + 1), used(static_cast<std::size_t>(nn) + 1, 0);
+    std::vector<int> equiv(static_cast<std::size_t>(nn) + 1);
+    std::vector<char> used(static_cast<std::size_t>(nn) + 1, 0);
     for (int k = 0; k <= nn; ++k)
         equiv[static_cast<std::size_t>(k)] = k;
     std::vector<char> inverted;
@@ -735,16 +755,18 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     for (int l = 1; l <= ne; ++l) {
         Elem e;
         e.source = l;
-        e.feature = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kFeature, l);
-        if (e.feature != kSolid && e.feature != kPlot && e.feature != kInterface)
+        const int feature = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kFeature, l);
+        if (feature != kSolid && feature != kPlot && feature != kInterface)
             continue;
+        e.feature = static_cast<std::int8_t>(feature);
         e.spec = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kSpec, l);
         int shape = -1, maxi = 0, maxj = 0, maxk = 0;
         vis_GridFun_Topology(gf, l, &shape, &maxi, &maxj, &maxk);
         if (shape <= VIS_SHAPE_POINT || shape > VIS_SHAPE_POLYHEDRON)
             continue;
-        e.prop = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kProperty, l);
-        e.matl = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kMaterial, l);
+        // Property and material are read as before; nothing the writer makes depends on them.
+        (void)Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kProperty, l);
+        (void)Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kMaterial, l);
         e.part = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kPart, l);
         maxpart = std::max(maxpart, e.part);
         const int count = vis_GridFun_NumElemNode(gf, l);
@@ -813,13 +835,13 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             continue;
         // The corners' coordinates read above still hold when nothing merged or collapsed.
         const bool known = corned && merges == mergesBefore && shape == shapeBefore;
-        e.shape = shape;
+        e.shape = static_cast<std::int8_t>(shape);
         // 1.9
         if (e.feature == kPlot)
             e.feature = kSolid;
-        e.maxi = e.shape == VIS_SHAPE_POLYGON || e.shape == VIS_SHAPE_POLYHEDRON ? static_cast<int>(cn.size()) : 2;
+        const int emaxi = e.shape == VIS_SHAPE_POLYGON || e.shape == VIS_SHAPE_POLYHEDRON ? static_cast<int>(cn.size()) : 2;
         bool inv = false;
-        if (e.feature == kSolid && e.maxi == 2) {
+        if (e.feature == kSolid && emaxi == 2) {
             ++checked;
             inv = Inverted(gf, e.shape, cn, known ? xyz.data() : nullptr);
             numinverted += inv;
@@ -900,6 +922,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
 
     // 5.1 output nodes.
     std::vector<int> outnum(static_cast<std::size_t>(nn) + 1, 0);
+    t.coords.reserve(3 * static_cast<std::size_t>(std::count(used.begin(), used.end(), 1)));
     for (int i = 1; i <= nn; ++i) {
         if (!used[static_cast<std::size_t>(i)])
             continue;
@@ -932,7 +955,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     for (int k = 1; k <= ekept; ++k)
         cellFlag[static_cast<std::size_t>(k)] = t.elems[static_cast<std::size_t>(k - 1)].feature == kSolid;
     const auto isCell = [&](int k) { return cellFlag[static_cast<std::size_t>(k)] != 0; };
-    FaceGroups adjacency(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 4 : 6));
+    FaceGroups adjacency(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 4 : 6), lwt->numnode);
     FaceList fl, fm;
     std::vector<int> key, other;
     for (int k = 0; k < ekept; ++k) {
