@@ -10,7 +10,6 @@
 #include <map>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/elements/shapes/vis_Shape.h"
@@ -81,11 +80,6 @@ struct Elem
     std::int8_t shape = 0, feature = 0;
 };
 
-struct Face
-{
-    int owner, no, neighbour;
-};
-
 struct FaceZone
 {
     std::string label;
@@ -110,7 +104,7 @@ struct vis_FLUENTLwtTables
     std::vector<double> coords; // output nodes, three a node
     std::map<int, std::string> partnames;
     std::vector<CellZone> cellzones;
-    std::vector<Face> faces;
+    std::vector<int> faces; // three a face (numbers from 1): owner, face number within it, neighbouring element or 0
     std::vector<FaceZone> facezones;
     bool facesBuilt = false;
 };
@@ -367,7 +361,19 @@ public:
         m_runs.shrink_to_fit();
     }
     int groupOf(int entry) const { return m_groupOf[static_cast<std::size_t>(entry)]; }
-    std::size_t numGroups() const { return groups(); }
+    // After finish.
+    std::size_t numGroups() const { return m_start.size() - 1; }
+    // After the last find: the table and the keys are released; the keys' memory, already
+    // in use by the process, is handed over empty for the caller's next array.
+    std::vector<int> releaseKeys()
+    {
+        std::vector<int> keys;
+        keys.swap(m_keys);
+        keys.clear();
+        std::vector<std::uint32_t>().swap(m_slots);
+        std::vector<std::int64_t>().swap(m_keyStart);
+        return keys;
+    }
     // Gives an entry another group (a cell whose faces changed their order).
     void setGroupOf(int entry, int group) { m_groupOf[static_cast<std::size_t>(entry)] = group; }
     // The group of a key; -1 when no face had it.
@@ -1137,7 +1143,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     std::map<std::array<int, 4>, int> zoneOfKey;
     std::vector<int> fnodes;
     std::string failure;
-    t.faces.reserve(adjacency.numGroups());
+    t.faces = adjacency.releaseKeys();
+    t.faces.reserve(3 * adjacency.numGroups());
     const auto classify = [&](const Pending& pf) {
         const Elem& owner = t.elems[static_cast<std::size_t>(pf.owner - 1)];
         adjacent(pf.owner, pf.no, x);
@@ -1226,8 +1233,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         } else if (t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype != kFaceType[faceShape]) {
             t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype = 0;
         }
-        t.faces.push_back({pf.owner, pf.no, neighbour});
-        t.facezones[static_cast<std::size_t>(it->second - 1)].faces.push_back(static_cast<int>(t.faces.size()));
+        t.faces.insert(t.faces.end(), {pf.owner, pf.no, neighbour});
+        t.facezones[static_cast<std::size_t>(it->second - 1)].faces.push_back(static_cast<int>(t.faces.size() / 3));
         return true;
     };
 
@@ -1442,13 +1449,14 @@ void vis_FLUENTLwtWriteModel(vis_FLUENTLwt* lwt, vis_Model* model, const char* p
                 const int last = fz.first + static_cast<int>(fz.faces.size()) - 1;
                 out.format("(13 (%x %x %x %x %x)(\n", lwt->numcellzone + z, fz.first, last, fz.code, fz.elemtype);
                 for (std::size_t k = 0; k < fz.faces.size(); ++k) {
-                    const Face& face = t.faces[static_cast<std::size_t>(fz.faces[k] - 1)];
-                    const Elem& owner = t.elems[static_cast<std::size_t>(face.owner - 1)];
-                    FaceNodes(owner.shape, t.nodes.data() + owner.start, owner.count, face.no, nodes);
+                    const int* face = &t.faces[3 * static_cast<std::size_t>(fz.faces[k] - 1)];
+                    const int neighbour = face[2];
+                    const Elem& owner = t.elems[static_cast<std::size_t>(face[0] - 1)];
+                    FaceNodes(owner.shape, t.nodes.data() + owner.start, owner.count, face[1], nodes);
                     if (nodes.size() == 2)
                         std::reverse(nodes.begin(), nodes.end());
                     int c0 = 0, c1 = 0;
-                    const int ncell = face.neighbour ? t.elems[static_cast<std::size_t>(face.neighbour - 1)].cell : 0;
+                    const int ncell = neighbour ? t.elems[static_cast<std::size_t>(neighbour - 1)].cell : 0;
                     if (ncell) {
                         c0 = ncell;
                         c1 = owner.cell;
