@@ -424,63 +424,51 @@ TEST_F(FluentWriter, AMixedModelEndToEnd)
         {5, 6, 11}, {7, 8, 11}, {5, 8, 11}, {6, 7, 11},                                      // pyramid
         {6, 7, 12}, {6, 11, 12}, {7, 11, 12}};                                               // tetrahedron
     std::vector<std::vector<int>> seen;
-    std::istringstream in(w.text);
-    std::string line, zoneHead;
     int inletZones = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("(13 (", 0) == 0 && line.size() > 2 && line.substr(line.size() - 2) == ")(") {
-            zoneHead = line;
-            continue;
+    for (const auto& [head, faces] : FaceZones(w.text)) {
+        std::istringstream fields(head);
+        std::string first, last, code;
+        fields >> first >> last >> code;
+        for (const std::string& line : faces) {
+            // "nodes | c0 c1", the node cycle turned to start at its smallest node.
+            std::istringstream words(line);
+            std::vector<int> nodes;
+            std::string word;
+            while (words >> word && word != "|")
+                nodes.push_back(std::stoi(word));
+            int c0 = 0, c1 = 0;
+            words >> c0 >> c1;
+            std::vector<int> key = nodes;
+            std::sort(key.begin(), key.end());
+            seen.push_back(key);
+            const bool isShared = std::find(shared.begin(), shared.end(), key) != shared.end();
+            EXPECT_EQ(c1 != 0, isShared) << line;
+            if (c1 != 0) {
+                EXPECT_LT(c1, c0) << line;
+            }
+            if (key == std::vector<int>{1, 2, 3, 4}) {
+                EXPECT_EQ(code, "a") << head;
+                EXPECT_EQ(first, last) << head;
+                ++inletZones;
+            }
+            // Newell's normal of the written cycle against the way into c0.
+            double n[3] = {0, 0, 0}, fc[3] = {0, 0, 0}, cc[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                const std::vector<double>& a = x[static_cast<std::size_t>(nodes[k] - 1)];
+                const std::vector<double>& b = x[static_cast<std::size_t>(nodes[(k + 1) % nodes.size()] - 1)];
+                n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+                n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+                n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+                for (int d = 0; d < 3; ++d)
+                    fc[d] += a[static_cast<std::size_t>(d)] / static_cast<double>(nodes.size());
+            }
+            ASSERT_TRUE(c0 >= 1 && c0 <= 4) << line;
+            const std::vector<int>& cell = cells[static_cast<std::size_t>(c0 - 1)];
+            for (int node : cell)
+                for (int d = 0; d < 3; ++d)
+                    cc[d] += x[static_cast<std::size_t>(node - 1)][static_cast<std::size_t>(d)] / static_cast<double>(cell.size());
+            EXPECT_GT(n[0] * (cc[0] - fc[0]) + n[1] * (cc[1] - fc[1]) + n[2] * (cc[2] - fc[2]), 0.0) << line;
         }
-        if (zoneHead.empty())
-            continue;
-        const bool end = line.size() >= 2 && line.substr(line.size() - 2) == "))";
-        std::istringstream words(end ? line.substr(0, line.size() - 2) : line);
-        std::vector<int> v;
-        std::string word;
-        while (words >> word)
-            v.push_back(static_cast<int>(std::stol(word, nullptr, 16)));
-        // The zones with mixed face shapes (element type 0) give the node count first.
-        std::istringstream head(zoneHead.substr(5));
-        std::string zone, first, last, code, type;
-        head >> zone >> first >> last >> code >> type;
-        if (type.rfind("0)", 0) == 0)
-            v.erase(v.begin());
-        ASSERT_GE(v.size(), 5u) << line;
-        const std::vector<int> nodes(v.begin(), v.end() - 2);
-        const int c0 = v[v.size() - 2], c1 = v.back();
-        std::vector<int> key = nodes;
-        std::sort(key.begin(), key.end());
-        seen.push_back(key);
-        const bool isShared = std::find(shared.begin(), shared.end(), key) != shared.end();
-        EXPECT_EQ(c1 != 0, isShared) << line;
-        if (c1 != 0) {
-            EXPECT_LT(c1, c0) << line;
-        }
-        if (key == std::vector<int>{1, 2, 3, 4}) {
-            EXPECT_EQ(code, "a") << zoneHead;
-            EXPECT_EQ(first, last) << zoneHead;
-            ++inletZones;
-        }
-        // Newell's normal of the written cycle against the way into c0.
-        double n[3] = {0, 0, 0}, fc[3] = {0, 0, 0}, cc[3] = {0, 0, 0};
-        for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const std::vector<double>& a = x[static_cast<std::size_t>(nodes[k] - 1)];
-            const std::vector<double>& b = x[static_cast<std::size_t>(nodes[(k + 1) % nodes.size()] - 1)];
-            n[0] += (a[1] - b[1]) * (a[2] + b[2]);
-            n[1] += (a[2] - b[2]) * (a[0] + b[0]);
-            n[2] += (a[0] - b[0]) * (a[1] + b[1]);
-            for (int d = 0; d < 3; ++d)
-                fc[d] += a[static_cast<std::size_t>(d)] / static_cast<double>(nodes.size());
-        }
-        ASSERT_TRUE(c0 >= 1 && c0 <= 4) << line;
-        const std::vector<int>& cell = cells[static_cast<std::size_t>(c0 - 1)];
-        for (int node : cell)
-            for (int d = 0; d < 3; ++d)
-                cc[d] += x[static_cast<std::size_t>(node - 1)][static_cast<std::size_t>(d)] / static_cast<double>(cell.size());
-        EXPECT_GT(n[0] * (cc[0] - fc[0]) + n[1] * (cc[1] - fc[1]) + n[2] * (cc[2] - fc[2]), 0.0) << line;
-        if (end)
-            zoneHead.clear();
     }
     EXPECT_EQ(inletZones, 1);
     std::vector<std::vector<int>> expected = all;
