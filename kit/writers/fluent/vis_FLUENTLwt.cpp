@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kit/elements/shapes/vis_Shape.h"
@@ -66,24 +67,17 @@ std::string EnumText(int cls, int index)
     return text ? text : "";
 }
 
+// An element kept; its nodes lie in the tables' node array (one array for all elements,
+// not a list each: a million cells would otherwise cost a million small allocations).
 struct Elem
 {
-    int shape = 0, maxi = 2;
-    std::vector<int> nodes; // corners (input, later output numbers); a polyhedron's face stream
-    int feature = 0, spec = 0, prop = 0, matl = 0, part = 0;
+    std::int64_t start = 0; // its first node in the node array
+    int count = 0;          // its nodes: corners (input, later output numbers); a polyhedron's face stream
+    int spec = 0, part = 0;
     int cell = 0; // the cell number (cells only)
     int source = 0; // the model's element index
-};
-
-struct FaceRef
-{
-    int elem; // writer element number, from 1
-    int no;   // face number within it, from 0
-};
-
-struct Face
-{
-    int owner, no, neighbour, zone;
+    int firstEntry = -1, numFaces = 0; // a cell's faces: its entries in the adjacency, in face order
+    std::int8_t shape = 0, feature = 0;
 };
 
 struct FaceZone
@@ -106,10 +100,11 @@ struct CellZone
 struct vis_FLUENTLwtTables
 {
     std::vector<Elem> elems; // writer elements 1.. at 0..
+    std::vector<int> nodes; // the elements' nodes, one element after the other
     std::vector<double> coords; // output nodes, three a node
     std::map<int, std::string> partnames;
     std::vector<CellZone> cellzones;
-    std::vector<Face> faces;
+    std::vector<int> faces; // three a face (numbers from 1): owner, face number within it, neighbouring element or 0
     std::vector<FaceZone> facezones;
     bool facesBuilt = false;
 };
@@ -136,96 +131,157 @@ int Dimension(int shape)
     return vis_ShapeDimension(shape);
 }
 
-// The faces (3-D shapes) or edges (2-D shapes) of an element as node lists in the kit's
-// order; a polyhedron's faces from its stream, a polygon's edges from its cycle.
-std::vector<std::vector<int>> Faces(const Elem& e)
+// Node lists of faces, one after the other; reused from element to element.
+struct FaceList
 {
-    std::vector<std::vector<int>> out;
-    const std::vector<int>& n = e.nodes;
-    switch (e.shape) {
+    std::vector<int> nodes;
+    std::vector<int> start{0}; // where each face starts, and the end
+    void clear()
+    {
+        nodes.clear();
+        start.assign(1, 0);
+    }
+    int size() const { return static_cast<int>(start.size()) - 1; }
+    const int* at(int f) const { return nodes.data() + start[static_cast<std::size_t>(f)]; }
+    int length(int f) const { return start[static_cast<std::size_t>(f) + 1] - start[static_cast<std::size_t>(f)]; }
+    void close() { start.push_back(static_cast<int>(nodes.size())); }
+};
+
+// The kit's corners of each edge of a triangle and quadrilateral and of each face of the
+// linear solids, fetched once.
+struct ShapeFaces
+{
+    int count = 0;
+    int num[6] = {};
+    int corners[6][8] = {};
+};
+
+const ShapeFaces& FacesOfShape(int shape)
+{
+    static const std::array<ShapeFaces, 10> table = [] {
+        std::array<ShapeFaces, 10> t{};
+        for (int s = VIS_SHAPE_TRI; s <= VIS_SHAPE_HEX; ++s) {
+            ShapeFaces& sf = t[static_cast<std::size_t>(s)];
+            if (s == VIS_SHAPE_TRI || s == VIS_SHAPE_QUAD) {
+                sf.count = s == VIS_SHAPE_TRI ? 3 : 4;
+                for (int k = 0; k < sf.count; ++k) {
+                    vis_ShapeEdgeCorn(s, 2, 0, 0, k, sf.corners[k]);
+                    sf.num[k] = 2;
+                }
+            } else {
+                sf.count = s == VIS_SHAPE_TET ? 4 : s == VIS_SHAPE_HEX ? 6 : 5;
+                for (int f = 0; f < sf.count; ++f) {
+                    int num = 0, corners[8] = {};
+                    vis_ShapeFaceCorn(s, 2, 0, 0, f, &num, corners);
+                    sf.num[f] = std::min(std::max(num, 0), 8);
+                    std::copy(corners, corners + sf.num[f], sf.corners[f]);
+                }
+            }
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(shape)];
+}
+
+// The faces (3-D shapes) or edges (2-D shapes) of an element of the shape and nodes given,
+// as node lists in the kit's order, added to out; a polyhedron's faces from its stream, a
+// polygon's edges from its cycle.
+void AddFaces(int shape, const int* n, int count, FaceList& out)
+{
+    switch (shape) {
     case VIS_SHAPE_LINE:
-        out.push_back(n);
+        out.nodes.insert(out.nodes.end(), n, n + count);
+        out.close();
         break;
     case VIS_SHAPE_TRI:
-    case VIS_SHAPE_QUAD: {
-        const int c = e.shape == VIS_SHAPE_TRI ? 3 : 4;
-        for (int k = 0; k < c; ++k) {
-            int pair[2] = {};
-            vis_ShapeEdgeCorn(e.shape, 2, 0, 0, k, pair);
-            out.push_back({n[static_cast<std::size_t>(pair[0])], n[static_cast<std::size_t>(pair[1])]});
-        }
-        break;
-    }
-    case VIS_SHAPE_POLYGON:
-        for (std::size_t k = 0; k + 1 < n.size(); ++k)
-            out.push_back({n[k], n[k + 1]});
-        break;
+    case VIS_SHAPE_QUAD:
     case VIS_SHAPE_TET:
     case VIS_SHAPE_PYR:
     case VIS_SHAPE_WED:
     case VIS_SHAPE_HEX: {
-        const int nf = e.shape == VIS_SHAPE_TET ? 4 : e.shape == VIS_SHAPE_HEX ? 6 : 5;
-        for (int f = 0; f < nf; ++f) {
-            int num = 0, corners[8] = {};
-            vis_ShapeFaceCorn(e.shape, 2, 0, 0, f, &num, corners);
-            std::vector<int> face;
-            for (int k = 0; k < num; ++k)
-                face.push_back(n[static_cast<std::size_t>(corners[k])]);
-            out.push_back(face);
+        const ShapeFaces& sf = FacesOfShape(shape);
+        for (int f = 0; f < sf.count; ++f) {
+            for (int k = 0; k < sf.num[f]; ++k)
+                out.nodes.push_back(n[sf.corners[f][k]]);
+            out.close();
         }
         break;
     }
+    case VIS_SHAPE_POLYGON:
+        for (int k = 0; k + 1 < count; ++k) {
+            out.nodes.push_back(n[k]);
+            out.nodes.push_back(n[k + 1]);
+            out.close();
+        }
+        break;
     case VIS_SHAPE_POLYHEDRON:
-        for (std::size_t k = 0; k < n.size();) {
-            std::vector<int> face{n[k]};
-            std::size_t j = k + 1;
-            while (j < n.size() && n[j] != n[k])
-                face.push_back(n[j++]);
-            out.push_back(face);
+        for (int k = 0; k < count;) {
+            out.nodes.push_back(n[k]);
+            int j = k + 1;
+            while (j < count && n[j] != n[k])
+                out.nodes.push_back(n[j++]);
+            out.close();
             k = j + 1;
         }
         break;
     default:
         break;
     }
-    return out;
 }
 
-// Face (edge) no of an element, as Faces gives it.
-std::vector<int> FaceOf(const Elem& e, int no)
+// Face (edge) no of an element, as AddFaces gives it, into out.
+void FaceNodes(int shape, const int* n, int count, int no, std::vector<int>& out)
 {
-    switch (e.shape) {
+    out.clear();
+    switch (shape) {
+    case VIS_SHAPE_LINE:
+        out.assign(n, n + count);
+        break;
+    case VIS_SHAPE_TRI:
+    case VIS_SHAPE_QUAD:
     case VIS_SHAPE_TET:
     case VIS_SHAPE_PYR:
     case VIS_SHAPE_WED:
     case VIS_SHAPE_HEX: {
-        int num = 0, corners[8] = {};
-        vis_ShapeFaceCorn(e.shape, 2, 0, 0, no, &num, corners);
-        std::vector<int> face(static_cast<std::size_t>(num));
-        for (int k = 0; k < num; ++k)
-            face[static_cast<std::size_t>(k)] = e.nodes[static_cast<std::size_t>(corners[k])];
-        return face;
+        const ShapeFaces& sf = FacesOfShape(shape);
+        for (int k = 0; k < sf.num[no]; ++k)
+            out.push_back(n[sf.corners[no][k]]);
+        break;
     }
+    case VIS_SHAPE_POLYGON:
+        out.push_back(n[no]);
+        out.push_back(n[no + 1]);
+        break;
+    case VIS_SHAPE_POLYHEDRON:
+        for (int k = 0, f = 0; k < count; ++f) {
+            int j = k + 1;
+            while (j < count && n[j] != n[k])
+                ++j;
+            if (f == no) {
+                out.assign(n + k, n + j);
+                break;
+            }
+            k = j + 1;
+        }
+        break;
     default:
-        return Faces(e)[static_cast<std::size_t>(no)];
+        break;
     }
 }
 
-// The element itself as a face of the cells it touches (its node list without the
-// closing repetition of a polygon).
-std::vector<int> AsFace(const Elem& e)
+// The number of nodes of an element as a face of the cells it touches (without the closing
+// repetition of a polygon).
+int AsFaceLength(int shape, int count)
 {
-    std::vector<int> face = e.nodes;
-    if (e.shape == VIS_SHAPE_POLYGON && !face.empty())
-        face.pop_back();
-    return face;
+    return shape == VIS_SHAPE_POLYGON && count > 0 ? count - 1 : count;
 }
 
-std::vector<int> Key(std::vector<int> nodes)
+// The key of a face: its sorted distinct nodes, into key.
+void KeyOf(const int* nodes, int length, std::vector<int>& key)
 {
-    std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-    return nodes;
+    key.assign(nodes, nodes + length);
+    std::sort(key.begin(), key.end());
+    key.erase(std::unique(key.begin(), key.end()), key.end());
 }
 
 std::uint64_t KeyHash(const int* key, std::size_t n)
@@ -243,102 +299,199 @@ std::uint64_t KeyHash(const int* key, std::size_t n)
 }
 
 // The elements on every node set: each face added (its key, the sorted distinct nodes, with
-// the element and face that gave it) joins the group of its key. Keys are held in one array
-// and found through an open-addressed table of group numbers, so that millions of faces
-// cost a few flat arrays rather than a map node and two lists each.
+// the element that gave it) joins the group of its key. A group's key is held once, in one
+// array of all keys, and groups are found through an open-addressed table whose slots hold
+// the group number and, in the bits the number leaves free, a part of the key's hash, so
+// that a probe reads the keys only when that part matches. A key is first looked for near
+// the place of its lowest node in the table (nodes scaled to the table's size), so that the
+// faces of neighbouring elements, whose nodes are numbered alike, are found in the same few
+// pages of memory; after a short run of full slots there, the search goes on from a place
+// given by the hash, so that a node shared by very many faces costs no long search. The
+// last few faces added wait in a short queue while their first slots are fetched.
 class FaceGroups
 {
 public:
-    explicit FaceGroups(std::size_t expected)
+    // expected: about the faces to add; nodes: the highest node number.
+    FaceGroups(std::size_t expected, int nodes) : m_nodes(static_cast<std::uint64_t>(std::max(nodes, 0)) + 1)
     {
-        m_keyStart.reserve(expected + 1);
+        // A cell's faces are shared with one neighbour at most: about half as many groups as faces.
+        m_keyStart.reserve(expected / 2 + expected / 8 + 1);
         m_keyStart.push_back(0);
-        m_keys.reserve(4 * expected);
-        m_refs.reserve(expected);
+        m_keys.reserve(2 * expected + expected / 2);
         m_groupOf.reserve(expected);
         std::size_t size = 16;
-        while (size < 2 * expected)
+        while (size < expected)
             size *= 2;
-        m_slots.assign(size, -1);
+        resize(size);
     }
-    // Adds a face; returns its entry number.
-    int add(const std::vector<int>& key, FaceRef ref)
+    // Adds a face of element elem; returns its entry number (entries are numbered in the
+    // order of the adds; the face joins its group by finish).
+    int add(const std::vector<int>& key, int elem)
     {
-        const int entry = static_cast<int>(m_refs.size());
-        m_keys.insert(m_keys.end(), key.begin(), key.end());
-        m_keyStart.push_back(static_cast<std::int64_t>(m_keys.size()));
-        m_refs.push_back(ref);
-        if (2 * (m_groupFirst.size() + 1) > m_slots.size())
-            grow();
-        std::size_t s = slotOf(key.data(), key.size());
-        if (m_slots[s] < 0) {
-            m_slots[s] = static_cast<int>(m_groupFirst.size());
-            m_groupFirst.push_back(entry);
-        }
-        m_groupOf.push_back(m_slots[s]);
-        return entry;
+        if (m_queued - m_added == kAhead)
+            addQueued();
+        Queued& q = m_queue[m_queued % kAhead];
+        q.key.assign(key.begin(), key.end());
+        q.hash = KeyHash(key.data(), key.size());
+        q.elem = elem;
+        __builtin_prefetch(&m_slots[near(q.key.data(), q.key.size(), q.hash)]);
+        return static_cast<int>(m_queued++);
     }
-    // After the last add: the entries of every group, in the order they were added.
+    // After the last add: the elements of every group, in the order they were added.
     void finish()
     {
-        const std::size_t groups = m_groupFirst.size();
-        m_start.assign(groups + 1, 0);
+        while (m_added < m_queued)
+            addQueued();
+        // Each group's end, then, filled from the last entry back, each group's start.
+        const std::size_t count = groups();
+        m_start.assign(count + 1, 0);
         for (int g : m_groupOf)
-            ++m_start[static_cast<std::size_t>(g) + 1];
-        for (std::size_t g = 0; g < groups; ++g)
-            m_start[g + 1] += m_start[g];
-        m_members.resize(m_refs.size());
-        std::vector<int> next(m_start.begin(), m_start.end() - 1);
-        for (std::size_t e = 0; e < m_refs.size(); ++e)
-            m_members[static_cast<std::size_t>(next[static_cast<std::size_t>(m_groupOf[e])]++)] = m_refs[e];
-        m_refs.clear();
-        m_refs.shrink_to_fit();
+            ++m_start[static_cast<std::size_t>(g)];
+        for (std::size_t g = 1; g <= count; ++g)
+            m_start[g] += m_start[g - 1];
+        m_members.resize(m_groupOf.size());
+        int last = static_cast<int>(m_groupOf.size());
+        for (std::size_t r = m_runs.size(); r-- > 0;) {
+            for (int e = last; e-- > m_runs[r].first;)
+                m_members[static_cast<std::size_t>(--m_start[static_cast<std::size_t>(m_groupOf[static_cast<std::size_t>(e)])])] =
+                    m_runs[r].elem;
+            last = m_runs[r].first;
+        }
+        m_runs.clear();
+        m_runs.shrink_to_fit();
     }
     int groupOf(int entry) const { return m_groupOf[static_cast<std::size_t>(entry)]; }
+    // After finish.
+    std::size_t numGroups() const { return m_start.size() - 1; }
+    // After the last find: the table and the keys are released; the keys' memory, already
+    // in use by the process, is handed over empty for the caller's next array.
+    std::vector<int> releaseKeys()
+    {
+        std::vector<int> keys;
+        keys.swap(m_keys);
+        keys.clear();
+        std::vector<std::uint32_t>().swap(m_slots);
+        std::vector<std::int64_t>().swap(m_keyStart);
+        return keys;
+    }
+    // Gives an entry another group (a cell whose faces changed their order).
+    void setGroupOf(int entry, int group) { m_groupOf[static_cast<std::size_t>(entry)] = group; }
     // The group of a key; -1 when no face had it.
-    int find(const std::vector<int>& key) const { return m_slots[slotOf(key.data(), key.size())]; }
-    const FaceRef* begin(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group)]; }
-    const FaceRef* end(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group) + 1]; }
+    int find(const std::vector<int>& key) const
+    {
+        const std::uint32_t slot = m_slots[slotOf(key.data(), key.size(), KeyHash(key.data(), key.size()))];
+        return slot == 0 ? -1 : groupIn(slot);
+    }
+    const int* begin(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group)]; }
+    const int* end(int group) const { return m_members.data() + m_start[static_cast<std::size_t>(group) + 1]; }
 
 private:
-    bool sameKey(int entry, const int* key, std::size_t n) const
+    static constexpr std::size_t kAhead = 16;
+    static constexpr std::size_t kNear = 32; // the slots looked at near a key's lowest node
+    struct Queued
     {
-        const std::int64_t a = m_keyStart[static_cast<std::size_t>(entry)];
-        const std::int64_t b = m_keyStart[static_cast<std::size_t>(entry) + 1];
+        std::vector<int> key;
+        std::uint64_t hash = 0;
+        int elem = 0;
+    };
+    struct Run
+    {
+        int elem, first; // an element and its first entry (its entries follow one another)
+    };
+    // A slot: the group number + 1 in its low bits (as many as the table has slots in bits,
+    // more than the groups it holds before it grows), the top bits of the key's hash above;
+    // 0 when empty.
+    std::uint32_t tagOf(std::uint64_t hash) const
+    {
+        return m_groupBits >= 32 ? 0u : static_cast<std::uint32_t>(hash >> (32 + m_groupBits)) << m_groupBits;
+    }
+    std::uint32_t slotValue(std::uint64_t hash, std::size_t group) const
+    {
+        return tagOf(hash) | static_cast<std::uint32_t>(group + 1);
+    }
+    int groupIn(std::uint32_t slot) const { return static_cast<int>((slot & m_groupMask) - 1); }
+    void resize(std::size_t size)
+    {
+        if (size > (std::size_t(1) << 32))
+            throw std::bad_alloc();
+        m_slots.assign(size, 0);
+        m_mask = size - 1;
+        m_groupBits = 0;
+        while ((std::size_t(1) << m_groupBits) < size)
+            ++m_groupBits;
+        m_groupMask = m_groupBits >= 32 ? 0xFFFFFFFFu : (1u << m_groupBits) - 1;
+    }
+    std::size_t groups() const { return m_keyStart.size() - 1; }
+    void addQueued()
+    {
+        const Queued& q = m_queue[m_added % kAhead];
+        if (m_runs.empty() || m_runs.back().elem != q.elem)
+            m_runs.push_back({q.elem, static_cast<int>(m_added)});
+        ++m_added;
+        if (2 * (groups() + 1) > m_slots.size())
+            grow();
+        const std::size_t s = slotOf(q.key.data(), q.key.size(), q.hash);
+        if (m_slots[s] == 0) {
+            m_slots[s] = slotValue(q.hash, groups());
+            m_keys.insert(m_keys.end(), q.key.begin(), q.key.end());
+            m_keyStart.push_back(static_cast<std::int64_t>(m_keys.size()));
+        }
+        m_groupOf.push_back(groupIn(m_slots[s]));
+    }
+    bool sameKey(int group, const int* key, std::size_t n) const
+    {
+        const std::int64_t a = m_keyStart[static_cast<std::size_t>(group)];
+        const std::int64_t b = m_keyStart[static_cast<std::size_t>(group) + 1];
         return static_cast<std::size_t>(b - a) == n && std::equal(key, key + n, m_keys.data() + a);
     }
-    // The slot of the key's group, or the empty slot where it would go.
-    std::size_t slotOf(const int* key, std::size_t n) const
+    // The first slot looked at for a key: the place of its lowest node, moved by a few
+    // slots by the hash.
+    std::size_t near(const int* key, std::size_t n, std::uint64_t hash) const
     {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t s = static_cast<std::size_t>(KeyHash(key, n)) & mask;
-        while (m_slots[s] >= 0 && !sameKey(m_groupFirst[static_cast<std::size_t>(m_slots[s])], key, n))
-            s = (s + 1) & mask;
+        const std::uint64_t lowest = n > 0 ? static_cast<std::uint32_t>(key[0]) : 0u;
+        return static_cast<std::size_t>((lowest % m_nodes) * (m_mask + 1) / m_nodes + (hash & 7u)) & m_mask;
+    }
+    // The slot of the key's group, or the empty slot where it would go: kNear slots from its
+    // near place on, then from the place its hash gives.
+    std::size_t slotOf(const int* key, std::size_t n, std::uint64_t hash) const
+    {
+        const std::uint32_t tag = tagOf(hash);
+        const auto holds = [&](std::uint32_t slot) {
+            return (slot & ~m_groupMask) == tag && sameKey(groupIn(slot), key, n);
+        };
+        std::size_t s = near(key, n, hash);
+        for (std::size_t k = 0; k < kNear; ++k, s = (s + 1) & m_mask)
+            if (m_slots[s] == 0 || holds(m_slots[s]))
+                return s;
+        s = static_cast<std::size_t>(hash) & m_mask;
+        while (m_slots[s] != 0 && !holds(m_slots[s]))
+            s = (s + 1) & m_mask;
         return s;
     }
     void grow()
     {
-        std::vector<int> slots(2 * m_slots.size(), -1);
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t g = 0; g < m_groupFirst.size(); ++g) {
-            const std::int64_t a = m_keyStart[static_cast<std::size_t>(m_groupFirst[g])];
-            const std::int64_t b = m_keyStart[static_cast<std::size_t>(m_groupFirst[g]) + 1];
-            std::size_t s = static_cast<std::size_t>(KeyHash(m_keys.data() + a, static_cast<std::size_t>(b - a))) & mask;
-            while (slots[s] >= 0)
-                s = (s + 1) & mask;
-            slots[s] = static_cast<int>(g);
+        resize(2 * m_slots.size());
+        for (std::size_t g = 0; g < groups(); ++g) {
+            const int* key = m_keys.data() + m_keyStart[g];
+            const std::size_t n = static_cast<std::size_t>(m_keyStart[g + 1] - m_keyStart[g]);
+            const std::uint64_t hash = KeyHash(key, n);
+            m_slots[slotOf(key, n, hash)] = slotValue(hash, g); // distinct keys: an empty slot
         }
-        m_slots.swap(slots);
     }
 
-    std::vector<int> m_keys;                // every entry's key, one after the other
-    std::vector<std::int64_t> m_keyStart;   // where each entry's key starts, and the end
-    std::vector<FaceRef> m_refs;            // each entry's element and face
+    std::vector<int> m_keys;                // every group's key, one after the other
+    std::vector<std::int64_t> m_keyStart;   // where each group's key starts, and the end
+    std::vector<Run> m_runs;                // the entries' elements (until finish)
     std::vector<int> m_groupOf;             // each entry's group
-    std::vector<int> m_groupFirst;          // each group's first entry
-    std::vector<int> m_slots;               // group numbers by key hash, -1 empty
-    std::vector<std::int64_t> m_start;      // after finish: each group's first member
-    std::vector<FaceRef> m_members;
+    std::vector<std::uint32_t> m_slots;     // groups by key hash (slotValue), 0 empty
+    std::size_t m_mask = 0;                 // slots - 1
+    std::uint64_t m_nodes;                  // the highest node number + 1
+    unsigned m_groupBits = 0;               // the bits of a slot that hold the group
+    std::uint32_t m_groupMask = 0;
+    std::vector<int> m_start;               // after finish: each group's first member, and the end
+    std::vector<int> m_members;             // the groups' elements, group after group
+    std::array<Queued, kAhead> m_queue;     // faces added but not yet in their groups
+    std::size_t m_queued = 0, m_added = 0;
 };
 
 // Keeps the first node and reverses the others.
@@ -354,11 +507,10 @@ void ReverseFace(std::vector<int>& face)
 
 // The shape an element with repeated corners becomes (its corners replaced); unchanged
 // without a pair.
-void Collapse(Elem& e)
+void Collapse(int& shape, std::vector<int>& c)
 {
-    std::vector<int>& c = e.nodes;
     const int n = static_cast<int>(c.size());
-    if (e.shape == VIS_SHAPE_POLYGON || e.shape == VIS_SHAPE_POLYHEDRON || n <= 1)
+    if (shape == VIS_SHAPE_POLYGON || shape == VIS_SHAPE_POLYHEDRON || n <= 1)
         return;
     int pairs = 0;
     for (int i = 0; i < n; ++i)
@@ -368,15 +520,15 @@ void Collapse(Elem& e)
         return;
     const std::vector<int> o = c;
     const auto C = [&](int k) { return o[static_cast<std::size_t>(k)]; };
-    const auto become = [&](int shape, std::vector<int> nodes) {
-        e.shape = shape;
+    const auto become = [&](int to, std::vector<int> nodes) {
+        shape = to;
         c = std::move(nodes);
     };
-    if (e.shape == VIS_SHAPE_TRI) {
+    if (shape == VIS_SHAPE_TRI) {
         become(VIS_SHAPE_LINE, C(1) == C(0) ? std::vector<int>{C(0), C(2)} : std::vector<int>{C(0), C(1)});
         return;
     }
-    if (e.shape == VIS_SHAPE_QUAD && pairs == 1) {
+    if (shape == VIS_SHAPE_QUAD && pairs == 1) {
         if (C(3) == C(0) || C(3) == C(2))
             become(VIS_SHAPE_TRI, {C(0), C(1), C(2)});
         else if (C(1) == C(0))
@@ -387,7 +539,7 @@ void Collapse(Elem& e)
             become(VIS_SHAPE_TRI, {C(0), C(1), C(2)});
         return;
     }
-    if (e.shape == VIS_SHAPE_WED) {
+    if (shape == VIS_SHAPE_WED) {
         if (C(4) == C(3) && C(4) == C(5)) {
             become(VIS_SHAPE_TET, {C(0), C(1), C(2), C(3)});
             return;
@@ -404,7 +556,7 @@ void Collapse(Elem& e)
             return;
         }
     }
-    if (e.shape == VIS_SHAPE_HEX) {
+    if (shape == VIS_SHAPE_HEX) {
         const bool top = C(4) == C(5) && C(5) == C(6) && C(6) == C(7);
         if (C(3) == C(2) && top) {
             become(VIS_SHAPE_TET, {C(0), C(1), C(2), C(4)});
@@ -442,12 +594,12 @@ void Collapse(Elem& e)
         }
     }
     // A polyhedron of the faces that keep three distinct corners.
-    Elem original;
-    original.shape = e.shape;
-    original.nodes = o;
+    FaceList original;
+    AddFaces(shape, o.data(), static_cast<int>(o.size()), original);
     std::vector<int> stream;
-    if (Dimension(e.shape) == 3) {
-        for (std::vector<int> face : Faces(original)) {
+    if (Dimension(shape) == 3) {
+        for (int f = 0; f < original.size(); ++f) {
+            std::vector<int> face(original.at(f), original.at(f) + original.length(f));
             if (face.size() == 3) {
                 if (face[0] == face[1] || face[1] == face[2] || face[0] == face[2])
                     continue;
@@ -472,7 +624,7 @@ void Collapse(Elem& e)
             stream.push_back(face[0]);
         }
     }
-    e.shape = VIS_SHAPE_POLYHEDRON;
+    shape = VIS_SHAPE_POLYHEDRON;
     c = stream;
 }
 
@@ -492,13 +644,17 @@ double Triple(const double* p0, const double* a, const double* b, const double* 
     return w[0] * x[0] + w[1] * x[1] + w[2] * x[2];
 }
 
-bool Inverted(vis_GridFun* gf, const Elem& e)
+// known: the corners' coordinates when already read, else null.
+bool Inverted(vis_GridFun* gf, int shape, const std::vector<int>& nodes, const std::array<double, 3>* known)
 {
     double p[8][3] = {};
-    const std::size_t n = std::min<std::size_t>(e.nodes.size(), 8);
+    const std::size_t n = std::min<std::size_t>(nodes.size(), 8);
     for (std::size_t k = 0; k < n; ++k)
-        Coords(gf, e.nodes[k], p[k]);
-    switch (e.shape) {
+        if (known)
+            std::copy(known[k].begin(), known[k].end(), p[k]);
+        else
+            Coords(gf, nodes[k], p[k]);
+    switch (shape) {
     case VIS_SHAPE_TRI:
         return Cross2(p[0], p[1], p[2]) < 0.0;
     case VIS_SHAPE_QUAD:
@@ -514,13 +670,12 @@ bool Inverted(vis_GridFun* gf, const Elem& e)
     }
 }
 
-void Reorient(Elem& e)
+void Reorient(int shape, int* n)
 {
-    std::vector<int>& n = e.nodes;
-    switch (e.shape) {
+    switch (shape) {
     case VIS_SHAPE_TRI:
     case VIS_SHAPE_QUAD:
-        vis_ShapeReverse(e.shape, 2, 0, n.data());
+        vis_ShapeReverse(shape, 2, 0, n);
         break;
     case VIS_SHAPE_TET:
         std::swap(n[1], n[2]);
@@ -590,7 +745,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     int maxnode = 0;
     vis_GridFunMaxElemNode(gf, &maxnode);
     std::vector<int> buffer(static_cast<std::size_t>(std::max(maxnode, 30)) + 8);
-    std::vector<int> equiv(static_cast<std::size_t>(nn) + 1), used(static_cast<std::size_t>(nn) + 1, 0);
+    std::vector<int> equiv(static_cast<std::size_t>(nn) + 1);
+    std::vector<char> used(static_cast<std::size_t>(nn) + 1, 0);
     for (int k = 0; k <= nn; ++k)
         equiv[static_cast<std::size_t>(k)] = k;
     std::vector<char> inverted;
@@ -599,19 +755,24 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     // 1. The elements kept, reduced to their corners.
     t.elems.reserve(static_cast<std::size_t>(std::max(ne, 0)));
     inverted.reserve(static_cast<std::size_t>(std::max(ne, 0)));
+    t.nodes.reserve(static_cast<std::size_t>(std::max(ne, 0)) * 8); // corners of hexahedra; only what is used is touched
+    std::vector<int> corners, cn; // the element's corner positions and nodes, reused
+    std::vector<std::array<double, 3>> xyz;
     for (int l = 1; l <= ne; ++l) {
         Elem e;
         e.source = l;
-        e.feature = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kFeature, l);
-        if (e.feature != kSolid && e.feature != kPlot && e.feature != kInterface)
+        const int feature = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kFeature, l);
+        if (feature != kSolid && feature != kPlot && feature != kInterface)
             continue;
+        e.feature = static_cast<std::int8_t>(feature);
         e.spec = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kSpec, l);
         int shape = -1, maxi = 0, maxj = 0, maxk = 0;
         vis_GridFun_Topology(gf, l, &shape, &maxi, &maxj, &maxk);
         if (shape <= VIS_SHAPE_POINT || shape > VIS_SHAPE_POLYHEDRON)
             continue;
-        e.prop = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kProperty, l);
-        e.matl = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kMaterial, l);
+        // Property and material are read as before; nothing the writer makes depends on them.
+        (void)Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kProperty, l);
+        (void)Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kMaterial, l);
         e.part = Assoc(gf, VIS_GRIDFUN_ELEMASSOC, kPart, l);
         maxpart = std::max(maxpart, e.part);
         const int count = vis_GridFun_NumElemNode(gf, l);
@@ -625,64 +786,78 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         // 1.6 corners.
         int nc = 0;
         vis_ShapeNumCorn(shape, n, &nc);
-        std::vector<int> corners(static_cast<std::size_t>(std::max(nc, 1)) + 8);
+        corners.assign(static_cast<std::size_t>(std::max(nc, 1)) + 8, 0);
         vis_ShapeCorn(shape, maxi, maxj, maxk, corners.data());
         bool bad = false;
+        cn.clear();
         for (int k = 0; k < nc; ++k) {
             const int local = corners[static_cast<std::size_t>(k)];
             const int node = local >= 0 && local < n ? buffer[static_cast<std::size_t>(local)] : 0;
             if (node < 1 || node > nn)
                 bad = true;
-            e.nodes.push_back(node);
+            cn.push_back(node);
         }
-        if (bad || e.nodes.empty())
+        if (bad || cn.empty())
             continue;
-        for (int node : e.nodes)
+        for (int node : cn)
             used[static_cast<std::size_t>(node)] = 1;
-        e.shape = shape;
         // 1.7 coincident corners of linear quadrilaterals and hexahedra.
-        if (readmaxi == 2 && (shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_HEX)) {
-            std::vector<std::array<double, 3>> x(e.nodes.size());
+        const bool corned = readmaxi == 2 && (shape == VIS_SHAPE_QUAD || shape == VIS_SHAPE_HEX);
+        const int mergesBefore = merges;
+        if (corned) {
+            xyz.resize(cn.size());
             double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-            for (std::size_t k = 0; k < x.size(); ++k) {
-                Coords(gf, e.nodes[k], x[k].data());
+            for (std::size_t k = 0; k < xyz.size(); ++k) {
+                Coords(gf, cn[k], xyz[k].data());
                 for (int d = 0; d < 3; ++d) {
-                    lo[d] = std::min(lo[d], x[k][static_cast<std::size_t>(d)]);
-                    hi[d] = std::max(hi[d], x[k][static_cast<std::size_t>(d)]);
+                    lo[d] = std::min(lo[d], xyz[k][static_cast<std::size_t>(d)]);
+                    hi[d] = std::max(hi[d], xyz[k][static_cast<std::size_t>(d)]);
                 }
             }
             const double h = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
-            for (std::size_t i = 0; i < x.size(); ++i)
-                for (std::size_t j = i + 1; j < x.size(); ++j) {
-                    if (e.nodes[i] == e.nodes[j])
+            const double limit = 4e-14 * h, square = limit * limit;
+            for (std::size_t i = 0; i < xyz.size(); ++i)
+                for (std::size_t j = i + 1; j < xyz.size(); ++j) {
+                    if (cn[i] == cn[j])
                         continue;
-                    const double dx = x[i][0] - x[j][0], dy = x[i][1] - x[j][1], dz = x[i][2] - x[j][2];
-                    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 4e-14 * h) {
-                        Unite(equiv, e.nodes[i], e.nodes[j]);
-                        e.nodes[i] = e.nodes[j];
+                    const double dx = xyz[i][0] - xyz[j][0], dy = xyz[i][1] - xyz[j][1], dz = xyz[i][2] - xyz[j][2];
+                    const double d2 = dx * dx + dy * dy + dz * dz;
+                    // Corners farther apart than twice the limit (their squares compared, which
+                    // leaves room for any rounding) need no root.
+                    if (square > 1e-290 && d2 > 4.0 * square)
+                        continue;
+                    if (std::sqrt(d2) < limit) {
+                        Unite(equiv, cn[i], cn[j]);
+                        cn[i] = cn[j];
                         ++merges;
                     }
                 }
         }
         // 1.8 collapse.
-        const int before = Dimension(shape);
-        Collapse(e);
-        if (Dimension(e.shape) != before || e.nodes.empty())
+        const int before = Dimension(shape), shapeBefore = shape;
+        Collapse(shape, cn);
+        if (Dimension(shape) != before || cn.empty())
             continue;
+        // The corners' coordinates read above still hold when nothing merged or collapsed.
+        const bool known = corned && merges == mergesBefore && shape == shapeBefore;
+        e.shape = static_cast<std::int8_t>(shape);
         // 1.9
         if (e.feature == kPlot)
             e.feature = kSolid;
-        e.maxi = e.shape == VIS_SHAPE_POLYGON || e.shape == VIS_SHAPE_POLYHEDRON ? static_cast<int>(e.nodes.size()) : 2;
+        const int emaxi = e.shape == VIS_SHAPE_POLYGON || e.shape == VIS_SHAPE_POLYHEDRON ? static_cast<int>(cn.size()) : 2;
         bool inv = false;
-        if (e.feature == kSolid && e.maxi == 2) {
+        if (e.feature == kSolid && emaxi == 2) {
             ++checked;
-            inv = Inverted(gf, e);
+            inv = Inverted(gf, e.shape, cn, known ? xyz.data() : nullptr);
             numinverted += inv;
         }
         if (e.feature == kSolid)
             ++lwt->numcell;
-        t.elems.push_back(std::move(e));
+        e.start = static_cast<std::int64_t>(t.nodes.size());
+        e.count = static_cast<int>(cn.size());
+        t.nodes.insert(t.nodes.end(), cn.begin(), cn.end());
+        t.elems.push_back(e);
         inverted.push_back(inv ? 1 : 0);
     }
     (void)merges;
@@ -753,6 +928,7 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
 
     // 5.1 output nodes.
     std::vector<int> outnum(static_cast<std::size_t>(nn) + 1, 0);
+    t.coords.reserve(3 * static_cast<std::size_t>(std::count(used.begin(), used.end(), 1)));
     for (int i = 1; i <= nn; ++i) {
         if (!used[static_cast<std::size_t>(i)])
             continue;
@@ -769,9 +945,8 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         lwt->numz += x[2] != 0.0;
     }
     // 5.2 output numbers; the dimension by the first cell.
-    for (Elem& e : t.elems)
-        for (int& node : e.nodes)
-            node = outnum[static_cast<std::size_t>(node)];
+    for (int& node : t.nodes)
+        node = outnum[static_cast<std::size_t>(node)];
     for (const Elem& e : t.elems)
         if (e.feature == kSolid) {
             lwt->dimension = e.shape == VIS_SHAPE_TRI || e.shape == VIS_SHAPE_QUAD ? 2 : 3;
@@ -781,45 +956,52 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
 
     // The adjacency: every cell face and every interface element by its node set.
     const int ekept = static_cast<int>(t.elems.size());
-    FaceGroups adjacency(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 4 : 6));
-    std::vector<std::vector<std::vector<int>>> faces(static_cast<std::size_t>(ekept));
-    // Each cell face's group of the elements on its nodes: a cell's faces are the entries
-    // from its first on.
-    std::vector<int> firstEntry(static_cast<std::size_t>(ekept), -1);
+    const auto nodesOf = [&](const Elem& e) { return t.nodes.data() + e.start; };
+    std::vector<char> cellFlag(static_cast<std::size_t>(ekept) + 1, 0);
+    for (int k = 1; k <= ekept; ++k)
+        cellFlag[static_cast<std::size_t>(k)] = t.elems[static_cast<std::size_t>(k - 1)].feature == kSolid;
+    const auto isCell = [&](int k) { return cellFlag[static_cast<std::size_t>(k)] != 0; };
+    FaceGroups adjacency(static_cast<std::size_t>(ekept) * (lwt->dimension == 2 ? 4 : 6), lwt->numnode);
+    FaceList fl, fm;
+    std::vector<int> key, other;
     for (int k = 0; k < ekept; ++k) {
-        const Elem& e = t.elems[static_cast<std::size_t>(k)];
+        Elem& e = t.elems[static_cast<std::size_t>(k)];
+        const int* n = nodesOf(e);
         if (e.feature == kSolid) {
-            faces[static_cast<std::size_t>(k)] = Faces(e);
-            for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f) {
-                const int entry =
-                    adjacency.add(Key(faces[static_cast<std::size_t>(k)][f]), {k + 1, static_cast<int>(f)});
+            // A cell's faces are the entries from its first on.
+            fl.clear();
+            AddFaces(e.shape, n, e.count, fl);
+            e.numFaces = fl.size();
+            for (int f = 0; f < fl.size(); ++f) {
+                KeyOf(fl.at(f), fl.length(f), key);
+                const int entry = adjacency.add(key, k + 1);
                 if (f == 0)
-                    firstEntry[static_cast<std::size_t>(k)] = entry;
+                    e.firstEntry = entry;
             }
         } else if (Dimension(e.shape) == lwt->dimension - 1) {
-            adjacency.add(Key(AsFace(e)), {k + 1, -1});
+            KeyOf(n, AsFaceLength(e.shape, e.count), key);
+            adjacency.add(key, k + 1);
         } else {
-            for (const std::vector<int>& face : Faces(e))
-                adjacency.add(Key(face), {k + 1, -1});
+            fl.clear();
+            AddFaces(e.shape, n, e.count, fl);
+            for (int f = 0; f < fl.size(); ++f) {
+                KeyOf(fl.at(f), fl.length(f), key);
+                adjacency.add(key, k + 1);
+            }
         }
     }
     adjacency.finish();
-    std::vector<std::vector<int>> onFace(static_cast<std::size_t>(ekept));
-    for (int k = 0; k < ekept; ++k)
-        for (std::size_t f = 0; f < faces[static_cast<std::size_t>(k)].size(); ++f)
-            onFace[static_cast<std::size_t>(k)].push_back(
-                adjacency.groupOf(firstEntry[static_cast<std::size_t>(k)] + static_cast<int>(f)));
-    const auto adjacent = [&](int k, std::size_t f) {
-        std::vector<int> x;
-        const int g = onFace[static_cast<std::size_t>(k - 1)][f];
-        for (const FaceRef* r = adjacency.begin(g); r != adjacency.end(g); ++r)
-            if (r->elem != k)
-                x.push_back(r->elem);
+    // The elements on face f of cell k but k itself, ascending, into x.
+    const auto adjacent = [&](int k, int f, std::vector<int>& x) {
+        x.clear();
+        const int g = adjacency.groupOf(t.elems[static_cast<std::size_t>(k - 1)].firstEntry + f);
+        for (const int* r = adjacency.begin(g); r != adjacency.end(g); ++r)
+            if (*r != k)
+                x.push_back(*r);
         std::sort(x.begin(), x.end());
         x.erase(std::unique(x.begin(), x.end()), x.end());
-        return x;
     };
-    const auto isCell = [&](int k) { return t.elems[static_cast<std::size_t>(k - 1)].feature == kSolid; };
+    std::vector<int> x;
 
     // 5.3, 5.4 orientation.
     if (numinverted > 0) {
@@ -827,19 +1009,30 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
         for (int k = 1; k <= ekept && allConfirmed; ++k) {
             if (!inverted[static_cast<std::size_t>(k - 1)])
                 continue;
-            const std::vector<std::vector<int>>& fk = faces[static_cast<std::size_t>(k - 1)];
-            for (std::size_t f = 0; f < fk.size() && allConfirmed; ++f) {
-                const std::vector<int> x = adjacent(k, f);
+            const Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
+            fl.clear();
+            AddFaces(e.shape, nodesOf(e), e.count, fl);
+            for (int f = 0; f < fl.size() && allConfirmed; ++f) {
+                adjacent(k, f, x);
                 if (x.size() != 1 || !isCell(x[0]))
                     continue;
                 const int m = x[0];
-                const std::vector<int> key = Key(fk[f]);
-                for (const std::vector<int>& g : faces[static_cast<std::size_t>(m - 1)]) {
-                    if (g.size() != fk[f].size() || Key(g) != key)
+                const int* face = fl.at(f);
+                const int length = fl.length(f);
+                KeyOf(face, length, key);
+                const Elem& em = t.elems[static_cast<std::size_t>(m - 1)];
+                fm.clear();
+                AddFaces(em.shape, nodesOf(em), em.count, fm);
+                for (int h = 0; h < fm.size(); ++h) {
+                    if (fm.length(h) != length)
                         continue;
-                    const int n = static_cast<int>(g.size());
-                    const int a = static_cast<int>(std::find(g.begin(), g.end(), fk[f][0]) - g.begin());
-                    const int b = static_cast<int>(std::find(g.begin(), g.end(), fk[f][1]) - g.begin());
+                    KeyOf(fm.at(h), fm.length(h), other);
+                    if (other != key)
+                        continue;
+                    const int* g = fm.at(h);
+                    const int n = length;
+                    const int a = static_cast<int>(std::find(g, g + n, face[0]) - g);
+                    const int b = n > 1 ? static_cast<int>(std::find(g, g + n, face[1]) - g) : n;
                     const bool same = n == 2 ? (a == 0) : b == (a + 1) % n;
                     const bool opposite = n == 2 ? (a == 1) : b == (a + n - 1) % n;
                     const bool equalMarks = inverted[static_cast<std::size_t>(k - 1)] == inverted[static_cast<std::size_t>(m - 1)];
@@ -849,23 +1042,39 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                 }
             }
         }
-        if (checked == numinverted || allConfirmed)
+        if (checked == numinverted || allConfirmed) {
+            FaceList keys;
+            std::vector<int> old;
             for (int k = 1; k <= ekept; ++k)
                 if (inverted[static_cast<std::size_t>(k - 1)]) {
-                    Reorient(t.elems[static_cast<std::size_t>(k - 1)]);
+                    Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
                     // The same faces in another order: their node sets, and so the lists of
                     // elements on them, stay.
-                    std::vector<std::vector<int>> before = faces[static_cast<std::size_t>(k - 1)];
-                    faces[static_cast<std::size_t>(k - 1)] = Faces(t.elems[static_cast<std::size_t>(k - 1)]);
-                    std::vector<int>& lists = onFace[static_cast<std::size_t>(k - 1)];
-                    std::vector<int> old = lists;
-                    for (std::size_t f = 0; f < lists.size(); ++f) {
-                        const std::vector<int> key = Key(faces[static_cast<std::size_t>(k - 1)][f]);
-                        for (std::size_t g = 0; g < before.size(); ++g)
-                            if (Key(before[g]) == key)
-                                lists[f] = old[g];
+                    fl.clear();
+                    AddFaces(e.shape, nodesOf(e), e.count, fl);
+                    keys.clear();
+                    for (int g = 0; g < fl.size(); ++g) {
+                        KeyOf(fl.at(g), fl.length(g), key);
+                        keys.nodes.insert(keys.nodes.end(), key.begin(), key.end());
+                        keys.close();
+                    }
+                    Reorient(e.shape, t.nodes.data() + e.start);
+                    fl.clear();
+                    AddFaces(e.shape, nodesOf(e), e.count, fl);
+                    old.clear();
+                    for (int f = 0; f < e.numFaces; ++f)
+                        old.push_back(adjacency.groupOf(e.firstEntry + f));
+                    for (int f = 0; f < e.numFaces; ++f) {
+                        KeyOf(fl.at(f), fl.length(f), key);
+                        int group = old[static_cast<std::size_t>(f)];
+                        for (int g = 0; g < keys.size(); ++g)
+                            if (keys.length(g) == static_cast<int>(key.size()) &&
+                                std::equal(key.begin(), key.end(), keys.at(g)))
+                                group = old[static_cast<std::size_t>(g)];
+                        adjacency.setGroupOf(e.firstEntry + f, group);
                     }
                 }
+        }
     }
     // 6. cell zones by ascending part id; cells numbered zone by zone.
     std::map<int, int> zoneOfPart;
@@ -902,42 +1111,21 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     for (const CellZone& z : t.cellzones)
         zoneName[z.partid] = t.partnames[z.partid];
 
-    // 7.1 the faces: every cell face once, an interior face with the lower-numbered cell.
-    struct Pending
-    {
-        int owner, no;
-    };
-    std::vector<Pending> flagged;
-    for (int k = 1; k <= ekept; ++k) {
-        if (!isCell(k))
-            continue;
-        const std::vector<std::vector<int>>& fk = faces[static_cast<std::size_t>(k - 1)];
-        for (std::size_t f = 0; f < fk.size(); ++f) {
-            bool lower = false;
-            const int g = onFace[static_cast<std::size_t>(k - 1)][f];
-            for (const FaceRef* r = adjacency.begin(g); r != adjacency.end(g); ++r)
-                if (r->elem < k && isCell(r->elem))
-                    lower = true;
-            if (!lower)
-                flagged.push_back({k, static_cast<int>(f)});
-        }
-    }
-    lwt->numface = static_cast<int>(flagged.size());
-
     // 7.2 interface parts that touch more than one cell part.
     std::map<int, int> touched; // interface part -> cell part, -1 when split
     for (int k = 1; k <= ekept; ++k) {
         const Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
         if (e.feature != kInterface)
             continue;
-        std::vector<int> cells;
-        const int g = adjacency.find(Key(AsFace(e)));
-        for (const FaceRef* r = g < 0 ? nullptr : adjacency.begin(g); g >= 0 && r != adjacency.end(g); ++r)
-            if (r->elem != k)
-                cells.push_back(r->elem);
-        if (cells.size() != 1 || !isCell(cells[0]))
+        x.clear();
+        KeyOf(nodesOf(e), AsFaceLength(e.shape, e.count), key);
+        const int g = adjacency.find(key);
+        for (const int* r = g < 0 ? nullptr : adjacency.begin(g); g >= 0 && r != adjacency.end(g); ++r)
+            if (*r != k)
+                x.push_back(*r);
+        if (x.size() != 1 || !isCell(x[0]))
             continue;
-        const int p = t.elems[static_cast<std::size_t>(cells[0] - 1)].part;
+        const int p = t.elems[static_cast<std::size_t>(x[0] - 1)].part;
         auto it = touched.find(e.part);
         if (it == touched.end())
             touched[e.part] = p;
@@ -945,11 +1133,21 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             it->second = -1;
     }
 
-    // 7.3 to 7.6 the faces' kinds and zones.
-    std::unordered_map<std::string, int> zoneOfKey;
-    for (const Pending& pf : flagged) {
+    // 7.3 to 7.6 the faces' kinds and zones, each face as 7.1 finds it. A zone is found by
+    // its key (type index, Y, Z, interface part); its label and the rest are made once, from
+    // its first face. After a face that cannot be classed the faces are only counted.
+    struct Pending
+    {
+        int owner, no;
+    };
+    std::map<std::array<int, 4>, int> zoneOfKey;
+    std::vector<int> fnodes;
+    std::string failure;
+    t.faces = adjacency.releaseKeys();
+    t.faces.reserve(3 * adjacency.numGroups());
+    const auto classify = [&](const Pending& pf) {
         const Elem& owner = t.elems[static_cast<std::size_t>(pf.owner - 1)];
-        const std::vector<int> x = adjacent(pf.owner, static_cast<std::size_t>(pf.no));
+        adjacent(pf.owner, pf.no, x);
         int neighbour = 0;
         for (int m : x)
             if (isCell(m)) {
@@ -976,16 +1174,15 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
                     iface = m;
             }
             if (cells != 1) {
-                Fail(lwt, kInit, SYS_ERROR_OPERATION, "Improper solid interface, element= " + std::to_string(pf.owner));
-                return;
+                failure = "Improper solid interface, element= " + std::to_string(pf.owner);
+                return false;
             }
         } else if (x.size() > 3) {
-            Fail(lwt, kInit, SYS_ERROR_OPERATION, "Excessive adjacency, element= " + std::to_string(pf.owner));
-            return;
+            failure = "Excessive adjacency, element= " + std::to_string(pf.owner);
+            return false;
         }
         const int p = owner.part;
         int type = 3, Y = p, Z = 0, ipart = 0, zonepart = p;
-        std::string name, label;
         if (decider && isCell(decider)) {
             const int q = t.elems[static_cast<std::size_t>(decider - 1)].part;
             Y = std::max(p, q);
@@ -994,12 +1191,6 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             if (iface && !isCell(iface)) {
                 type = 14;
                 ipart = t.elems[static_cast<std::size_t>(iface - 1)].part;
-                name = t.partnames[ipart];
-                label = "interior interface-" + name;
-            } else if (Y == Z) {
-                label = "interior default_interior-" + std::to_string(Y);
-            } else {
-                label = "interior interface-" + std::to_string(Y) + "-" + std::to_string(Z);
             }
         } else if (decider) {
             const Elem& ie = t.elems[static_cast<std::size_t>(decider - 1)];
@@ -1008,35 +1199,66 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
             type = ie.spec == 0 ? 3 : ie.spec;
             ipart = ie.part;
             zonepart = ie.part;
-            name = t.partnames[ie.part];
-            auto it = touched.find(ie.part);
-            if (it != touched.end() && it->second == -1)
-                name += "-" + zoneName[p];
-            label = std::string(Kind(type).text) + " " + name;
-        } else {
-            label = "wall default_exterior-" + std::to_string(Y);
-            zonepart = p;
         }
-        const std::string key = std::to_string(type) + " " + std::to_string(Y) + " " + std::to_string(Z) + " " +
-                                std::to_string(ipart);
-        const std::vector<int>& fnodes = faces[static_cast<std::size_t>(pf.owner - 1)][static_cast<std::size_t>(pf.no)];
+        FaceNodes(owner.shape, nodesOf(owner), owner.count, pf.no, fnodes);
         const int faceShape = fnodes.size() == 2 ? VIS_SHAPE_LINE : fnodes.size() == 3 ? VIS_SHAPE_TRI
                               : fnodes.size() == 4 ? VIS_SHAPE_QUAD
                                                    : VIS_SHAPE_POLYGON;
-        auto it = zoneOfKey.find(key);
+        auto it = zoneOfKey.find({type, Y, Z, ipart});
         if (it == zoneOfKey.end()) {
+            std::string label;
+            if (decider && isCell(decider)) {
+                if (type == 14)
+                    label = "interior interface-" + t.partnames[ipart];
+                else if (Y == Z)
+                    label = "interior default_interior-" + std::to_string(Y);
+                else
+                    label = "interior interface-" + std::to_string(Y) + "-" + std::to_string(Z);
+            } else if (decider) {
+                std::string name = t.partnames[ipart];
+                auto split = touched.find(ipart);
+                if (split != touched.end() && split->second == -1)
+                    name += "-" + zoneName[p];
+                label = std::string(Kind(type).text) + " " + name;
+            } else {
+                label = "wall default_exterior-" + std::to_string(Y);
+            }
             FaceZone z;
             z.code = Kind(type).code;
             z.elemtype = kFaceType[faceShape];
             z.label = label;
             z.partid = decider && !isCell(decider) ? zonepart : (decider ? p : 0);
             t.facezones.push_back(z);
-            it = zoneOfKey.emplace(key, static_cast<int>(t.facezones.size())).first;
+            it = zoneOfKey.emplace(std::array<int, 4>{type, Y, Z, ipart}, static_cast<int>(t.facezones.size())).first;
         } else if (t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype != kFaceType[faceShape]) {
             t.facezones[static_cast<std::size_t>(it->second - 1)].elemtype = 0;
         }
-        t.faces.push_back({pf.owner, pf.no, neighbour, it->second});
-        t.facezones[static_cast<std::size_t>(it->second - 1)].faces.push_back(static_cast<int>(t.faces.size()));
+        t.faces.insert(t.faces.end(), {pf.owner, pf.no, neighbour});
+        t.facezones[static_cast<std::size_t>(it->second - 1)].faces.push_back(static_cast<int>(t.faces.size() / 3));
+        return true;
+    };
+
+    // 7.1 the faces: every cell face once, an interior face with the lower-numbered cell.
+    for (int k = 1; k <= ekept; ++k) {
+        if (!isCell(k))
+            continue;
+        const Elem& e = t.elems[static_cast<std::size_t>(k - 1)];
+        for (int f = 0; f < e.numFaces; ++f) {
+            bool lower = false;
+            const int g = adjacency.groupOf(e.firstEntry + f);
+            for (const int* r = adjacency.begin(g); r != adjacency.end(g); ++r)
+                if (*r < k && isCell(*r))
+                    lower = true;
+            if (lower)
+                continue;
+            ++lwt->numface;
+            if (failure.empty())
+                classify({k, f});
+        }
+    }
+    if (!failure.empty()) {
+        Fail(lwt, kInit, SYS_ERROR_OPERATION, failure);
+        return;
     }
     // 7.7 faces numbered zone by zone.
     int first = 1;
@@ -1049,10 +1271,82 @@ void Build(vis_FLUENTLwt* lwt, vis_Model* model)
     (void)model;
 }
 
-void PutHex(std::FILE* f, int v)
+// The mesh file's text, gathered in a buffer and written in large blocks: the file has a
+// few numbers a line for millions of lines, which printf would format one call each. The
+// numbers come out as printf writes them ("%x", "%d", "%16.9e").
+class Text
 {
-    std::fprintf(f, "%x", v);
-}
+public:
+    explicit Text(std::FILE* f) : m_file(f), m_buffer(1 << 16) {}
+    ~Text() { flush(); }
+    void flush()
+    {
+        if (m_used > 0)
+            std::fwrite(m_buffer.data(), 1, m_used, m_file);
+        m_used = 0;
+    }
+    // A formatted piece of text, through the file itself (headers and labels).
+    void format(const char* form, ...)
+    {
+        flush();
+        va_list args;
+        va_start(args, form);
+        std::vfprintf(m_file, form, args);
+        va_end(args);
+    }
+    void put(char c)
+    {
+        room(1);
+        m_buffer[m_used++] = c;
+    }
+    void put(const char* text)
+    {
+        const std::size_t n = std::strlen(text);
+        room(n);
+        std::memcpy(m_buffer.data() + m_used, text, n);
+        m_used += n;
+    }
+    void hex(int value)
+    {
+        char digits[8];
+        int k = 0;
+        unsigned u = static_cast<unsigned>(value);
+        do {
+            digits[k++] = "0123456789abcdef"[u & 15u];
+            u >>= 4;
+        } while (u);
+        room(8);
+        while (k > 0)
+            m_buffer[m_used++] = digits[--k];
+    }
+    void dec(int value)
+    {
+        room(12);
+        m_used = static_cast<std::size_t>(std::to_chars(m_buffer.data() + m_used, m_buffer.data() + m_buffer.size(), value).ptr - m_buffer.data());
+    }
+    // "%16.9e": to_chars gives printf's digits; padded on the left to 16.
+    void real(double value)
+    {
+        char digits[40];
+        const int n = static_cast<int>(
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 9).ptr - digits);
+        room(40);
+        for (int k = n; k < 16; ++k)
+            m_buffer[m_used++] = ' ';
+        std::memcpy(m_buffer.data() + m_used, digits, static_cast<std::size_t>(n));
+        m_used += static_cast<std::size_t>(n);
+    }
+
+private:
+    void room(std::size_t n)
+    {
+        if (m_used + n > m_buffer.size())
+            flush();
+    }
+    std::FILE* m_file;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+};
 
 } // namespace
 
@@ -1126,73 +1420,88 @@ void vis_FLUENTLwtWriteModel(vis_FLUENTLwt* lwt, vis_Model* model, const char* p
     const int dim = lwt->dimension;
     char version[64] = {};
     vsy_VersionText(version);
-    std::fprintf(f, "(0 \"%s\")\n(0 \"Grid:\")\n\n(0 \"Dimensions:\")\n(2 %d)\n\n", version, dim);
-    std::fprintf(f, "(12 (0 1 %x 0))\n(13 (0 1 %x 0))\n(10 (0 1 %x 0 %d))\n\n", lwt->numcell, lwt->numface,
-                 lwt->numnode, dim);
-    for (int z = 1; z <= lwt->numcellzone; ++z) {
-        const CellZone& cz = t.cellzones[static_cast<std::size_t>(z - 1)];
-        const int last = cz.first + static_cast<int>(cz.elems.size()) - 1;
-        if (cz.elemtype != 0) {
-            std::fprintf(f, "(12 (%x %x %x %x %x))\n", z, cz.first, last, cz.type, cz.elemtype);
-        } else {
-            std::fprintf(f, "(12 (%x %x %x %x %x)(\n", z, cz.first, last, cz.type, 0);
-            for (std::size_t k = 0; k < cz.elems.size(); ++k) {
-                std::fprintf(f, "%d ", kCellType[t.elems[static_cast<std::size_t>(cz.elems[k] - 1)].shape]);
-                if (k % 10 == 9 || k + 1 == cz.elems.size())
-                    std::fputc('\n', f);
-            }
-            std::fputs("))\n", f);
-        }
-        std::fputc('\n', f);
-    }
-    if (t.facesBuilt) {
-        for (int z = 1; z <= lwt->numfacezone; ++z) {
-            const FaceZone& fz = t.facezones[static_cast<std::size_t>(z - 1)];
-            const int last = fz.first + static_cast<int>(fz.faces.size()) - 1;
-            std::fprintf(f, "(13 (%x %x %x %x %x)(\n", lwt->numcellzone + z, fz.first, last, fz.code, fz.elemtype);
-            for (std::size_t k = 0; k < fz.faces.size(); ++k) {
-                const Face& face = t.faces[static_cast<std::size_t>(fz.faces[k] - 1)];
-                const Elem& owner = t.elems[static_cast<std::size_t>(face.owner - 1)];
-                std::vector<int> nodes = FaceOf(owner, face.no);
-                if (nodes.size() == 2)
-                    std::reverse(nodes.begin(), nodes.end());
-                int c0 = 0, c1 = 0;
-                const int ncell = face.neighbour ? t.elems[static_cast<std::size_t>(face.neighbour - 1)].cell : 0;
-                if (ncell) {
-                    c0 = ncell;
-                    c1 = owner.cell;
-                } else {
-                    ReverseFace(nodes);
-                    c0 = owner.cell;
+    {
+        Text out(f);
+        out.format("(0 \"%s\")\n(0 \"Grid:\")\n\n(0 \"Dimensions:\")\n(2 %d)\n\n", version, dim);
+        out.format("(12 (0 1 %x 0))\n(13 (0 1 %x 0))\n(10 (0 1 %x 0 %d))\n\n", lwt->numcell, lwt->numface,
+                   lwt->numnode, dim);
+        for (int z = 1; z <= lwt->numcellzone; ++z) {
+            const CellZone& cz = t.cellzones[static_cast<std::size_t>(z - 1)];
+            const int last = cz.first + static_cast<int>(cz.elems.size()) - 1;
+            if (cz.elemtype != 0) {
+                out.format("(12 (%x %x %x %x %x))\n", z, cz.first, last, cz.type, cz.elemtype);
+            } else {
+                out.format("(12 (%x %x %x %x %x)(\n", z, cz.first, last, cz.type, 0);
+                for (std::size_t k = 0; k < cz.elems.size(); ++k) {
+                    out.dec(kCellType[t.elems[static_cast<std::size_t>(cz.elems[k] - 1)].shape]);
+                    out.put(' ');
+                    if (k % 10 == 9 || k + 1 == cz.elems.size())
+                        out.put('\n');
                 }
-                if (fz.elemtype == 0 || fz.elemtype == 5)
-                    std::fprintf(f, "%x ", static_cast<int>(nodes.size()));
-                for (int node : nodes) {
-                    PutHex(f, node);
-                    std::fputc(' ', f);
+                out.put("))\n");
+            }
+            out.put('\n');
+        }
+        if (t.facesBuilt) {
+            std::vector<int> nodes;
+            for (int z = 1; z <= lwt->numfacezone; ++z) {
+                const FaceZone& fz = t.facezones[static_cast<std::size_t>(z - 1)];
+                const int last = fz.first + static_cast<int>(fz.faces.size()) - 1;
+                out.format("(13 (%x %x %x %x %x)(\n", lwt->numcellzone + z, fz.first, last, fz.code, fz.elemtype);
+                for (std::size_t k = 0; k < fz.faces.size(); ++k) {
+                    const int* face = &t.faces[3 * static_cast<std::size_t>(fz.faces[k] - 1)];
+                    const int neighbour = face[2];
+                    const Elem& owner = t.elems[static_cast<std::size_t>(face[0] - 1)];
+                    FaceNodes(owner.shape, t.nodes.data() + owner.start, owner.count, face[1], nodes);
+                    if (nodes.size() == 2)
+                        std::reverse(nodes.begin(), nodes.end());
+                    int c0 = 0, c1 = 0;
+                    const int ncell = neighbour ? t.elems[static_cast<std::size_t>(neighbour - 1)].cell : 0;
+                    if (ncell) {
+                        c0 = ncell;
+                        c1 = owner.cell;
+                    } else {
+                        ReverseFace(nodes);
+                        c0 = owner.cell;
+                    }
+                    if (fz.elemtype == 0 || fz.elemtype == 5) {
+                        out.hex(static_cast<int>(nodes.size()));
+                        out.put(' ');
+                    }
+                    for (int node : nodes) {
+                        out.hex(node);
+                        out.put(' ');
+                    }
+                    out.hex(c0);
+                    out.put(' ');
+                    out.hex(c1);
+                    out.put(k + 1 == fz.faces.size() ? "))\n" : "\n");
                 }
-                std::fprintf(f, "%x %x", c0, c1);
-                std::fputs(k + 1 == fz.faces.size() ? "))\n" : "\n", f);
             }
         }
+        out.format("\n(10 (1 1 %x 1 %d)(\n", lwt->numnode, dim);
+        const bool useY = lwt->numy > 0 || lwt->numz == 0;
+        for (int n = 0; n < lwt->numnode; ++n) {
+            const double* x = &t.coords[3 * static_cast<std::size_t>(n)];
+            out.real(x[0]);
+            out.put(' ');
+            if (dim == 3) {
+                out.real(x[1]);
+                out.put(' ');
+                out.real(x[2]);
+            } else {
+                out.real(useY ? x[1] : x[2]);
+            }
+            out.put(n + 1 == lwt->numnode ? "))\n" : "\n");
+        }
+        out.put("\n(0 \"Zones:\")\n");
+        for (int z = 1; z <= lwt->numcellzone; ++z)
+            out.format("(45 (%d %s)())\n", z, t.cellzones[static_cast<std::size_t>(z - 1)].label.c_str());
+        if (t.facesBuilt)
+            for (int z = 1; z <= lwt->numfacezone; ++z)
+                out.format("(45 (%d %s)())\n", lwt->numcellzone + z,
+                           t.facezones[static_cast<std::size_t>(z - 1)].label.c_str());
     }
-    std::fprintf(f, "\n(10 (1 1 %x 1 %d)(\n", lwt->numnode, dim);
-    const bool useY = lwt->numy > 0 || lwt->numz == 0;
-    for (int n = 0; n < lwt->numnode; ++n) {
-        const double* x = &t.coords[3 * static_cast<std::size_t>(n)];
-        if (dim == 3)
-            std::fprintf(f, "%16.9e %16.9e %16.9e", x[0], x[1], x[2]);
-        else
-            std::fprintf(f, "%16.9e %16.9e", x[0], useY ? x[1] : x[2]);
-        std::fputs(n + 1 == lwt->numnode ? "))\n" : "\n", f);
-    }
-    std::fputs("\n(0 \"Zones:\")\n", f);
-    for (int z = 1; z <= lwt->numcellzone; ++z)
-        std::fprintf(f, "(45 (%d %s)())\n", z, t.cellzones[static_cast<std::size_t>(z - 1)].label.c_str());
-    if (t.facesBuilt)
-        for (int z = 1; z <= lwt->numfacezone; ++z)
-            std::fprintf(f, "(45 (%d %s)())\n", lwt->numcellzone + z,
-                         t.facezones[static_cast<std::size_t>(z - 1)].label.c_str());
     const bool failed = std::ferror(f) != 0;
     const bool closed = std::fclose(f) == 0;
     lwt->file = nullptr;

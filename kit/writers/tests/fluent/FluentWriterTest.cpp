@@ -394,6 +394,90 @@ TEST_F(FluentWriter, InvertedCellsAreReversed)
                 faces({{VIS_SHAPE_HEX, 1, 1, 1, right}, {VIS_SHAPE_HEX, 1, 1, 1, HexAt(1)}}, "r2.msh"));
 }
 
+// A small mixed model (a hexahedron, a wedge beside it, a pyramid on it and a tetrahedron on
+// the pyramid, in two parts, with an inlet quad under the hexahedron), its file read back
+// independently: every face of the cells once, the three shared ones with the higher cell as
+// c0 and the lower as c1, every face's right-hand normal pointing into its c0, the mixed
+// cell zones with their cell types, and the inlet face in its own zone.
+TEST_F(FluentWriter, AMixedModelEndToEnd)
+{
+    const std::vector<std::vector<double>> x = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0},     {0, 1, 0},   {0, 0, 1},       {1, 0, 1},
+                                                {1, 1, 1}, {0, 1, 1}, {2, 0, 0},     {2, 1, 0},   {0.5, 0.5, 1.5}, {1.5, 0.5, 1.5}};
+    const std::vector<E> elems = {{VIS_SHAPE_HEX, 1, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                  {VIS_SHAPE_QUAD, 14, 9, 10, {1, 4, 3, 2}},
+                                  {VIS_SHAPE_WED, 1, 1, 1, {2, 6, 9, 3, 7, 10}},
+                                  {VIS_SHAPE_PYR, 1, 2, 1, {5, 6, 7, 8, 11}},
+                                  {VIS_SHAPE_TET, 1, 2, 1, {6, 7, 11, 12}}};
+    vis_Model* model = Model(x, elems, {{9, "in"}});
+    const Written w = Write(model, m_dir + "/mixed.msh");
+    EXPECT_EQ(w.code, 0) << reportText();
+    KitTestEndModel(model);
+    // Cells are numbered zone by zone: hexahedron 1, wedge 2 (part 1), pyramid 3, tetrahedron 4.
+    const std::vector<std::vector<int>> cells = {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 6, 9, 3, 7, 10}, {5, 6, 7, 8, 11}, {6, 7, 11, 12}};
+    EXPECT_NE(w.text.find("(12 (0 1 4 0))\n(13 (0 1 11 0))\n(10 (0 1 c 0 3))\n"), std::string::npos) << w.text;
+    EXPECT_NE(w.text.find("(12 (1 1 2 1 0)(\n4 6 \n))\n\n(12 (2 3 4 1 0)(\n5 2 \n))\n"), std::string::npos) << w.text;
+    // The faces expected, as sorted node sets: 6 + 5 + 5 + 4 faces, three of them shared.
+    const std::vector<std::vector<int>> shared = {{2, 3, 6, 7}, {5, 6, 7, 8}, {6, 7, 11}};
+    const std::vector<std::vector<int>> all = {
+        {1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 5, 6}, {3, 4, 7, 8}, {1, 4, 5, 8}, {2, 3, 6, 7},  // hexahedron
+        {2, 6, 9}, {3, 7, 10}, {2, 3, 9, 10}, {6, 7, 9, 10},                                 // wedge
+        {5, 6, 11}, {7, 8, 11}, {5, 8, 11}, {6, 7, 11},                                      // pyramid
+        {6, 7, 12}, {6, 11, 12}, {7, 11, 12}};                                               // tetrahedron
+    std::vector<std::vector<int>> seen;
+    int inletZones = 0;
+    for (const auto& [head, faces] : FaceZones(w.text)) {
+        std::istringstream fields(head);
+        std::string first, last, code;
+        fields >> first >> last >> code;
+        for (const std::string& line : faces) {
+            // "nodes | c0 c1", the node cycle turned to start at its smallest node.
+            std::istringstream words(line);
+            std::vector<int> nodes;
+            std::string word;
+            while (words >> word && word != "|")
+                nodes.push_back(std::stoi(word));
+            int c0 = 0, c1 = 0;
+            words >> c0 >> c1;
+            std::vector<int> key = nodes;
+            std::sort(key.begin(), key.end());
+            seen.push_back(key);
+            const bool isShared = std::find(shared.begin(), shared.end(), key) != shared.end();
+            EXPECT_EQ(c1 != 0, isShared) << line;
+            if (c1 != 0) {
+                EXPECT_LT(c1, c0) << line;
+            }
+            if (key == std::vector<int>{1, 2, 3, 4}) {
+                EXPECT_EQ(code, "a") << head;
+                EXPECT_EQ(first, last) << head;
+                ++inletZones;
+            }
+            // Newell's normal of the written cycle against the way into c0.
+            double n[3] = {0, 0, 0}, fc[3] = {0, 0, 0}, cc[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                const std::vector<double>& a = x[static_cast<std::size_t>(nodes[k] - 1)];
+                const std::vector<double>& b = x[static_cast<std::size_t>(nodes[(k + 1) % nodes.size()] - 1)];
+                n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+                n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+                n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+                for (int d = 0; d < 3; ++d)
+                    fc[d] += a[static_cast<std::size_t>(d)] / static_cast<double>(nodes.size());
+            }
+            ASSERT_TRUE(c0 >= 1 && c0 <= 4) << line;
+            const std::vector<int>& cell = cells[static_cast<std::size_t>(c0 - 1)];
+            for (int node : cell)
+                for (int d = 0; d < 3; ++d)
+                    cc[d] += x[static_cast<std::size_t>(node - 1)][static_cast<std::size_t>(d)] / static_cast<double>(cell.size());
+            EXPECT_GT(n[0] * (cc[0] - fc[0]) + n[1] * (cc[1] - fc[1]) + n[2] * (cc[2] - fc[2]), 0.0) << line;
+        }
+    }
+    EXPECT_EQ(inletZones, 1);
+    std::vector<std::vector<int>> expected = all;
+    std::sort(expected.begin(), expected.end());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_NE(ZoneLabels(w.text).find("velocity-inlet in)"), std::string::npos) << ZoneLabels(w.text);
+}
+
 // A cell face that Init cannot class: the file is written without face zones, code 8.
 TEST_F(FluentWriter, FacesThatCannotBeClassed)
 {
