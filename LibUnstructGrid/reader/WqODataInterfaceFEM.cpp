@@ -1526,11 +1526,28 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
             partResult->SetValues(values);
             return true;
         }
+        const double* data = group->GetValues();
+        // Doubles only to be written in single precision are narrowed here, as the write
+        // would narrow them: the state holds half the memory until it is written.
+        if (request.readerSpec.singlePrecision) {
+            delete values;
+            auto narrowed = std::make_unique<WqFloatArray>();
+            if (!narrowed->Alloc(count, -1, true))
+                return false;
+            float* out = narrowed->GetData();
+            for (int k = 0; k < count; ++k) {
+                const int s = SourceOf(list, first, k);
+                out[k] = WqNarrowToFloat(s >= 0 && s < items ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base,
+                                                                            stride, request.info->strainType)
+                                                             : WQ_UNDEFINED_VALUE);
+            }
+            partResult->SetFloatValues(narrowed.release());
+            return true;
+        }
         if (!values->Alloc(count, -1, true)) {
             delete values;
             return false;
         }
-        const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
             const int s = SourceOf(list, first, k);
             (*values)[k] = s >= 0 && s < items
@@ -1657,11 +1674,31 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
             partResult->SetValues(values);
             return true;
         }
+        const double* data = group->GetValues();
+        // As for scalars: plain vectors only to be written in single precision are narrowed here.
+        if (request.readerSpec.singlePrecision && !tensor) {
+            delete values;
+            auto narrowed = std::make_unique<WqVectorFloatArray>();
+            if (count > 0 && !narrowed->Alloc(count, -1, true))
+                return false;
+            const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+            for (int k = 0; k < count; ++k) {
+                const int s = SourceOf(list, first, k);
+                if (s < 0 || s >= items) {
+                    (*narrowed)[k] = WqVectorFloat(undefined, undefined, undefined);
+                    continue;
+                }
+                const double* c = data + static_cast<size_t>(s) * stride + base;
+                (*narrowed)[k] = WqVectorFloat(WqNarrowToFloat(c[0]), WqNarrowToFloat(c[1]),
+                                               w >= 3 ? WqNarrowToFloat(c[2]) : 0.0f);
+            }
+            partResult->SetFloatValues(narrowed.release());
+            return true;
+        }
         if (count > 0 && !values->Alloc(count, -1, true)) {
             delete values;
             return false;
         }
-        const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
             const int s = SourceOf(list, first, k);
             if (s < 0 || s >= items) {
