@@ -1482,20 +1482,43 @@ private:
     Parts m_parts;
 };
 
+// Opens a HexReader's model through the interface: its meta data and its geometry, each with
+// one reference for the caller.
+void OpenHexModel(WqDataFEMInterface& dataInterface, WqDatabaseMetaData*& metaData, WqDataFEMGeometry*& geometry)
+{
+    metaData = new WqDatabaseMetaData;
+    metaData->AddRef();
+    WqStringArray files;
+    files.Add(L"model.hex");
+    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
+    geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
+    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+}
+
+// The request of a HexReader's result of this kind and name on the geometry.
+WqFEMResultSpec HexResultSpec(WqDatabaseMetaData* metaData, WqDataFEMGeometry* geometry, int kind, const wchar_t* name)
+{
+    WqFEMResultSpec s;
+    s.m_stateId = 1;
+    s.m_modelId = 1;
+    WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if ((*list)[i] && (*list)[i]->GetName() == name)
+            s.m_resultId = (*list)[i]->GetId();
+    s.SetGeometry(geometry);
+    return s;
+}
+
 // Everything the interface makes of a HexReader's model, as plain numbers.
 std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode, HexReader::Parts parts = HexReader::ONE_PART)
 {
     WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, unusedNode, parts), 1099);
-    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
-    metaData->AddRef();
-    WqStringArray files;
-    files.Add(L"model.hex");
     std::vector<double> out;
-    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
-    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
-    geometry->AddRef();
-    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
-    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
     if (geometry->GetNumParts() == 1) {
         const WqDataFEMPart* part = geometry->GetPart(0);
         const WqNodes* nodes = part->GetNodes();
@@ -1512,17 +1535,7 @@ std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode, HexReader::P
         for (int e = 0; e < elements->GetNumElements(); ++e)
             out.push_back(elements->GetElementStarts()[e]);
     }
-    auto spec = [&](int kind, const wchar_t* name) {
-        WqFEMResultSpec s;
-        s.m_stateId = 1;
-        s.m_modelId = 1;
-        WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
-        for (int i = 0; list && i < list->GetCount(); ++i)
-            if ((*list)[i] && (*list)[i]->GetName() == name)
-                s.m_resultId = (*list)[i]->GetId();
-        s.SetGeometry(geometry);
-        return s;
-    };
+    auto spec = [&](int kind, const wchar_t* name) { return HexResultSpec(metaData, geometry, kind, name); };
     WqDataVectorResult* flow = new WqDataVectorResult;
     flow->AddRef();
     EXPECT_TRUE(dataInterface.GetVector(spec(WQ_RESTYPE_VECTOR, L"Flow"), flow, nullptr, nullptr));
@@ -1554,15 +1567,9 @@ std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts, bool 
     reader->floatTensors = floats;
     WqDataFEMInterface dataInterface(reader, 1099);
     dataInterface.SetSinglePrecisionResults(floats);
-    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
-    metaData->AddRef();
-    WqStringArray files;
-    files.Add(L"model.hex");
-    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
-    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
-    geometry->AddRef();
-    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
-    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
     WqFEMResultSpec spec;
     spec.m_stateId = 1;
     spec.m_modelId = 1;
@@ -1663,15 +1670,9 @@ std::vector<std::vector<double>> HexParts(bool mallocBuffers, HexReader::Parts p
 {
     WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, true, parts), 1099);
     dataInterface.SetSinglePrecisionResults(single);
-    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
-    metaData->AddRef();
-    WqStringArray files;
-    files.Add(L"model.hex");
-    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
-    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
-    geometry->AddRef();
-    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
-    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
     std::vector<std::vector<double>> out(static_cast<size_t>(geometry->GetNumParts()));
     for (int p = 0; p < geometry->GetNumParts(); ++p) {
         const WqNodes* nodes = geometry->GetPart(p)->GetNodes();
@@ -1686,17 +1687,7 @@ std::vector<std::vector<double>> HexParts(bool mallocBuffers, HexReader::Parts p
         for (int e = 0; e < elements->GetNumElements(); ++e)
             out[static_cast<size_t>(p)].push_back(elements->GetElementStarts()[e]);
     }
-    auto spec = [&](int kind, const wchar_t* name) {
-        WqFEMResultSpec s;
-        s.m_stateId = 1;
-        s.m_modelId = 1;
-        WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
-        for (int i = 0; list && i < list->GetCount(); ++i)
-            if ((*list)[i] && (*list)[i]->GetName() == name)
-                s.m_resultId = (*list)[i]->GetId();
-        s.SetGeometry(geometry);
-        return s;
-    };
+    auto spec = [&](int kind, const wchar_t* name) { return HexResultSpec(metaData, geometry, kind, name); };
     WqDataVectorResult* flow = new WqDataVectorResult;
     flow->AddRef();
     EXPECT_TRUE(dataInterface.GetVector(spec(WQ_RESTYPE_VECTOR, L"Flow"), flow, nullptr, nullptr));
