@@ -142,6 +142,25 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
     for (int e = 0; ok && e < count; ++e)
         indexLists[elements->GetElementType(e)].Add(e);
 
+    // A part whose elements all have one type (not polyhedra), their node lists laid end to
+    // end in element order, has the group's connectivity as it stands: the part's array is
+    // lent to the block for the write and taken back after it, as for a part of one type.
+    WqIntArray* lent = nullptr;
+    int lendType = -1;
+    for (int t = 0; ok && t < kNumTypes && lendType < 0; ++t)
+    {
+        const int per = WqGetElementNodeCount(t);
+        if (perType[t] != count || t == kPolyhedron || count < 1 || per < 1 ||
+            int64_t(count) * per != nodeIndices.GetCount() || elements->GetElementStarts().GetCount() < count)
+            continue;
+        const int* starts = elements->GetElementStarts().GetData();
+        bool laidOut = true;
+        for (int e = 0; laidOut && e < count; ++e)
+            laidOut = starts[e] == e * per && elements->GetNumElementNodes(e) == per;
+        if (laidOut)
+            lendType = t;
+    }
+
     for (int t = 0; ok && t < kNumTypes; ++t)
     {
         const WqIntArray& list = indexLists[t];
@@ -157,12 +176,12 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
         group->type = t;
         group->count = n;
         const int64_t refs = t == kPolyhedron ? nodeRefsPerType[t] : int64_t(n) * WqGetElementNodeCount(t);
-        if (refs > INT32_MAX || !group->connectivity.Alloc(static_cast<int>(refs)))
+        if (t != lendType && (refs > INT32_MAX || !group->connectivity.Alloc(static_cast<int>(refs))))
         {
             ok = false;
             break;
         }
-        for (int k = 0; ok && k < n; ++k)
+        for (int k = 0; ok && t != lendType && k < n; ++k)
         {
             const int e = list[k];
             const int start = elements->GetElementStarts()[e];
@@ -186,9 +205,16 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
         if (ok && t == kPolyhedron)
             ok = FillPolyhedronLists(elements, list, group.get());
         ok = ok && block->AddElementGroup(group.release());
+        if (ok && t == lendType)
+        {
+            lent = &block->GetElementGroup(block->GetNumElementGroups() - 1)->connectivity;
+            lent->Swap(const_cast<WqIntArray&>(nodeIndices));
+        }
     }
     ok = ok && AddPropertyLists(elements, block.get());
     ok = ok && block->WriteBlock();
+    if (lent)
+        lent->Swap(const_cast<WqIntArray&>(nodeIndices));
     if (!ok)
         LogError(gzn::String("Grouped element block write error"), GZN_CODE_LOCATION);
     return ok;

@@ -916,18 +916,38 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
 
             const WqIntPair groupRange = WqProgress::BeginSubRange(
                 progress, static_cast<int>(30 + g * h), static_cast<int>(30 + g * h + h));
-            for (int p = 0; p < partCount; ++p) {
+            // A group cut into parts makes its largest part last: that part may then take the
+            // group's buffers over (nothing made after it reads them) instead of copying them.
+            // The parts are added in their own order all the same.
+            int last = partCount - 1;
+            if (listed && !whole)
+                for (int p = 0; p < partCount; ++p)
+                    if (partElements[static_cast<size_t>(p)].size() > partElements[static_cast<size_t>(last)].size())
+                        last = p;
+            std::vector<WqDataFEMPart*> made(static_cast<size_t>(partCount), nullptr);
+            struct MadeParts
+            {
+                std::vector<WqDataFEMPart*>& parts;
+                ~MadeParts()
+                {
+                    for (WqDataFEMPart* part : parts)
+                        if (part)
+                            part->Release();
+                }
+            } madeParts{made};
+            for (int step = 0; step < partCount; ++step) {
+                const int p = step < last ? step : step == partCount - 1 ? last : step + 1;
                 WqProgress::SetTextFormat(progress, L"Processing part %d (of %d) in group %d (of %d)", p + 1, partCount,
                                           g + 1, groupCount);
                 timer.restart();
                 const int* list = listed && !whole ? partElements[static_cast<size_t>(p)].data() : nullptr;
                 const int count = listed ? static_cast<int>(partElements[static_cast<size_t>(p)].size()) : elementCount;
                 QelRNodeGroup* nodesFrom =
-                    (!listed || whole) && nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)] == 1
+                    p == last && nodeGroupUsers[static_cast<size_t>(group->nodeGroupIndex)] == 1
                         ? answer->GetNodeGroup(group->nodeGroupIndex)
                         : nullptr;
                 QelRElementGroup* connectivityFrom =
-                    (!listed || whole) && connectivity == group->GetConnectivity() ? group : nullptr;
+                    p == last && connectivity == group->GetConnectivity() ? group : nullptr;
                 WqDataFEMPart* part = CreateFEMPartFromElementGroup(*nodeGroup, *group, connectivity, list, count,
                                                                     usedNodes.data(), p, nodesFrom, connectivityFrom);
                 if (!part) {
@@ -940,9 +960,13 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                 part->SetSourceReference(3, g);
                 part->SetSourceReference(4, group->nodeGroupIndex);
                 part->AddRef();
+                made[static_cast<size_t>(p)] = part;
+                WqProgress::SetStep(progress, step + 1, partCount);
+            }
+            for (int p = 0; p < partCount; ++p) {
+                WqDataFEMPart* part = made[static_cast<size_t>(p)];
                 const int added = geometry->AddPart(part);
                 const int id = part->GetId();
-                part->Release();
                 if (added < 0) {
                     WqProgress::EndSubRange(progress, groupRange);
                     Error(WqString(gzn::String("Error adding part. There are two parts within one geometry with the "
@@ -951,7 +975,6 @@ bool WqDataFEMInterface::GetGeometry(const WqFEMGeometrySpec& spec, WqDataFEMGeo
                                        .arg(readerGeometryId)));
                     return false;
                 }
-                WqProgress::SetStep(progress, p + 1, partCount);
             }
             WqProgress::SetPercent(progress, 100);
             WqProgress::EndSubRange(progress, groupRange);
@@ -999,7 +1022,7 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
     if (!usedNodes)
         return nullptr;
     WqDataFEMInterfaceElements* elements =
-        CreateElements(elementGroup, connectivity, elementList, count, elementList ? nullptr : connectivityFrom);
+        CreateElements(elementGroup, connectivity, elementList, count, connectivityFrom);
     if (!elements)
         return nullptr;
     int* conn = elements->GetNodeIndices().GetData();
@@ -1016,7 +1039,7 @@ WqDataFEMPart* WqDataFEMInterface::CreateFEMPartFromElementGroup(const QelRNodeG
     // The coordinates are taken over when the node group's buffer came from std::malloc:
     // reordered in place into the part's numbering rather than copied.
     const int nodeCount = nodeGroup.GetNumNodes();
-    const bool takeNodes = nodesFrom == &nodeGroup && !elementList && distinct > 0 && nodeGroup.IsMallocData();
+    const bool takeNodes = nodesFrom == &nodeGroup && distinct > 0 && nodeGroup.IsMallocData();
     if (takeNodes) {
         // The nodes no element uses follow the used ones, so that the numbering is a
         // permutation of the whole group.
@@ -1105,14 +1128,21 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
     if (size > INT_MAX)
         return nullptr;
     // The group's connectivity is the part's as it stands when every element's nodes follow
-    // the previous element's: a buffer from std::malloc is then taken over, not copied.
-    bool take = connectivityFrom == &group && !list && connectivity == group.GetConnectivity() &&
-                size == group.GetConnectivityCount() && size > 0 && group.PolyhedronCount() == 0 &&
+    // the previous element's: a buffer from std::malloc is then taken over, not copied. The
+    // last part made of a group may take it over too when each listed element's nodes lie
+    // at or after their place in the part: they are moved to the front in place.
+    bool take = connectivityFrom == &group && connectivity == group.GetConnectivity() &&
+                (list || size == group.GetConnectivityCount()) && size > 0 && group.PolyhedronCount() == 0 &&
                 group.IsMallocConnectivity();
     for (int i = 0, total = 0; take && i < count; ++i) {
-        take = group.GetElementStart(i) == total;
-        total += PartNodeCount(group, i);
+        const int w = list ? list[i] : i;
+        const int a = PartNodeCount(group, w);
+        take = list ? group.GetElementStart(w) >= total &&
+                          static_cast<int64_t>(group.GetElementStart(w)) + a <= group.GetConnectivityCount()
+                    : group.GetElementStart(i) == total;
+        total += a;
     }
+    int* moved = take && list ? connectivityFrom->GetConnectivity() : nullptr;
     std::unique_ptr<WqDataFEMInterfaceElements> elements(new (std::nothrow) WqDataFEMInterfaceElements);
     if (!elements ||
         !elements->Allocate(count, take ? 0 : static_cast<int>(size), group.HasElementTypes(), group.HasElementIds(),
@@ -1136,6 +1166,8 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
         if (a > 0 && !take)
             std::copy(connectivity + group.GetElementStart(w), connectivity + group.GetElementStart(w) + a,
                       conn + total);
+        else if (a > 0 && moved)
+            std::memmove(moved + total, moved + group.GetElementStart(w), sizeof(int) * static_cast<size_t>(a));
         if (ids)
             ids[i] = group.GetElementId(w);
         for (int j = 0; j < group.GetNumUserPropertyLists(); ++j)
@@ -1240,8 +1272,15 @@ WqDataFEMInterfaceElements* WqDataFEMInterface::CreateElements(const QelRElement
                 return nullptr;
         }
     }
-    if (take)
-        elements->GetNodeIndices().Adopt(connectivityFrom->TakeMallocConnectivity(), static_cast<int>(size));
+    if (take) {
+        const int held = group.GetConnectivityCount();
+        int* taken = connectivityFrom->TakeMallocConnectivity();
+        // The entries of the elements not listed sit at the end: give their memory back.
+        if (moved && size < held)
+            if (void* shrunk = std::realloc(taken, sizeof(int) * static_cast<size_t>(size)))
+                taken = static_cast<int*>(shrunk);
+        elements->GetNodeIndices().Adopt(taken, static_cast<int>(size));
+    }
     return elements.release();
 }
 
@@ -1526,11 +1565,28 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
             partResult->SetValues(values);
             return true;
         }
+        const double* data = group->GetValues();
+        // Doubles only to be written in single precision are narrowed here, as the write
+        // would narrow them: the state holds half the memory until it is written.
+        if (request.readerSpec.singlePrecision) {
+            delete values;
+            auto narrowed = std::make_unique<WqFloatArray>();
+            if (!narrowed->Alloc(count, -1, true))
+                return false;
+            float* out = narrowed->GetData();
+            for (int k = 0; k < count; ++k) {
+                const int s = SourceOf(list, first, k);
+                out[k] = WqNarrowToFloat(s >= 0 && s < items ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base,
+                                                                            stride, request.info->strainType)
+                                                             : WQ_UNDEFINED_VALUE);
+            }
+            partResult->SetFloatValues(narrowed.release());
+            return true;
+        }
         if (!values->Alloc(count, -1, true)) {
             delete values;
             return false;
         }
-        const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
             const int s = SourceOf(list, first, k);
             (*values)[k] = s >= 0 && s < items
@@ -1657,11 +1713,31 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
             partResult->SetValues(values);
             return true;
         }
+        const double* data = group->GetValues();
+        // As for scalars: plain vectors only to be written in single precision are narrowed here.
+        if (request.readerSpec.singlePrecision && !tensor) {
+            delete values;
+            auto narrowed = std::make_unique<WqVectorFloatArray>();
+            if (count > 0 && !narrowed->Alloc(count, -1, true))
+                return false;
+            const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+            for (int k = 0; k < count; ++k) {
+                const int s = SourceOf(list, first, k);
+                if (s < 0 || s >= items) {
+                    (*narrowed)[k] = WqVectorFloat(undefined, undefined, undefined);
+                    continue;
+                }
+                const double* c = data + static_cast<size_t>(s) * stride + base;
+                (*narrowed)[k] = WqVectorFloat(WqNarrowToFloat(c[0]), WqNarrowToFloat(c[1]),
+                                               w >= 3 ? WqNarrowToFloat(c[2]) : 0.0f);
+            }
+            partResult->SetFloatValues(narrowed.release());
+            return true;
+        }
         if (count > 0 && !values->Alloc(count, -1, true)) {
             delete values;
             return false;
         }
-        const double* data = group->GetValues();
         for (int k = 0; k < count; ++k) {
             const int s = SourceOf(list, first, k);
             if (s < 0 || s >= items) {

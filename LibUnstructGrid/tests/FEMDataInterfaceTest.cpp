@@ -1482,20 +1482,43 @@ private:
     Parts m_parts;
 };
 
+// Opens a HexReader's model through the interface: its meta data and its geometry, each with
+// one reference for the caller.
+void OpenHexModel(WqDataFEMInterface& dataInterface, WqDatabaseMetaData*& metaData, WqDataFEMGeometry*& geometry)
+{
+    metaData = new WqDatabaseMetaData;
+    metaData->AddRef();
+    WqStringArray files;
+    files.Add(L"model.hex");
+    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
+    geometry = new WqDataFEMGeometry;
+    geometry->AddRef();
+    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
+    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+}
+
+// The request of a HexReader's result of this kind and name on the geometry.
+WqFEMResultSpec HexResultSpec(WqDatabaseMetaData* metaData, WqDataFEMGeometry* geometry, int kind, const wchar_t* name)
+{
+    WqFEMResultSpec s;
+    s.m_stateId = 1;
+    s.m_modelId = 1;
+    WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if ((*list)[i] && (*list)[i]->GetName() == name)
+            s.m_resultId = (*list)[i]->GetId();
+    s.SetGeometry(geometry);
+    return s;
+}
+
 // Everything the interface makes of a HexReader's model, as plain numbers.
 std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode, HexReader::Parts parts = HexReader::ONE_PART)
 {
     WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, unusedNode, parts), 1099);
-    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
-    metaData->AddRef();
-    WqStringArray files;
-    files.Add(L"model.hex");
     std::vector<double> out;
-    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
-    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
-    geometry->AddRef();
-    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
-    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
     if (geometry->GetNumParts() == 1) {
         const WqDataFEMPart* part = geometry->GetPart(0);
         const WqNodes* nodes = part->GetNodes();
@@ -1512,17 +1535,7 @@ std::vector<double> HexOutcome(bool mallocBuffers, bool unusedNode, HexReader::P
         for (int e = 0; e < elements->GetNumElements(); ++e)
             out.push_back(elements->GetElementStarts()[e]);
     }
-    auto spec = [&](int kind, const wchar_t* name) {
-        WqFEMResultSpec s;
-        s.m_stateId = 1;
-        s.m_modelId = 1;
-        WqDataResultInfoINPArray* list = metaData->GetResultInfos(kind);
-        for (int i = 0; list && i < list->GetCount(); ++i)
-            if ((*list)[i] && (*list)[i]->GetName() == name)
-                s.m_resultId = (*list)[i]->GetId();
-        s.SetGeometry(geometry);
-        return s;
-    };
+    auto spec = [&](int kind, const wchar_t* name) { return HexResultSpec(metaData, geometry, kind, name); };
     WqDataVectorResult* flow = new WqDataVectorResult;
     flow->AddRef();
     EXPECT_TRUE(dataInterface.GetVector(spec(WQ_RESTYPE_VECTOR, L"Flow"), flow, nullptr, nullptr));
@@ -1554,15 +1567,9 @@ std::vector<double> HexTensors(bool mallocBuffers, HexReader::Parts parts, bool 
     reader->floatTensors = floats;
     WqDataFEMInterface dataInterface(reader, 1099);
     dataInterface.SetSinglePrecisionResults(floats);
-    WqDatabaseMetaData* metaData = new WqDatabaseMetaData;
-    metaData->AddRef();
-    WqStringArray files;
-    files.Add(L"model.hex");
-    EXPECT_TRUE(dataInterface.Open(files, nullptr, nullptr) && dataInterface.GetMetaData(metaData, nullptr, nullptr));
-    WqDataFEMGeometry* geometry = new WqDataFEMGeometry;
-    geometry->AddRef();
-    const int geometryId = dataInterface.GetMetaDataBuilder().FindApiGeometryId(1, 0);
-    EXPECT_TRUE(dataInterface.GetGeometry(WqFEMGeometrySpec(geometryId, 1, 1), geometry, nullptr, nullptr));
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
     WqFEMResultSpec spec;
     spec.m_stateId = 1;
     spec.m_modelId = 1;
@@ -1649,6 +1656,108 @@ TEST(FEMDataInterfaceBuffers, TensorsOverSeveralPartsHaveTheSameOutcomeFromEithe
         for (int k = 0; k < 48; ++k) {
             EXPECT_EQ(copied[1 + k], first + k);
             EXPECT_EQ(copied[50 + k], second + k);
+        }
+    }
+}
+
+namespace {
+
+// A HexReader's model cut into its two parts, part by part: each node's position and reader
+// index, the node indices and starts, then the node vectors and the node and element
+// scalars. With single precision the interface is asked for results to be written in
+// single precision; *floatParts counts the part results that then hold floats.
+std::vector<std::vector<double>> HexParts(bool mallocBuffers, HexReader::Parts parts, bool single, int* floatParts)
+{
+    WqDataFEMInterface dataInterface(new HexReader(mallocBuffers, true, parts), 1099);
+    dataInterface.SetSinglePrecisionResults(single);
+    WqDatabaseMetaData* metaData = nullptr;
+    WqDataFEMGeometry* geometry = nullptr;
+    OpenHexModel(dataInterface, metaData, geometry);
+    std::vector<std::vector<double>> out(static_cast<size_t>(geometry->GetNumParts()));
+    for (int p = 0; p < geometry->GetNumParts(); ++p) {
+        const WqNodes* nodes = geometry->GetPart(p)->GetNodes();
+        for (int i = 0; i < nodes->GetNumNodes(); ++i) {
+            const WqVector& v = (*nodes->GetCoordinates())[i];
+            out[static_cast<size_t>(p)].insert(out[static_cast<size_t>(p)].end(),
+                                               {v.x, v.y, v.z, static_cast<double>((*nodes->GetSourceIndices())[i])});
+        }
+        const WqDataFEMElements* elements = geometry->GetPart(p)->GetElements();
+        for (int k = 0; k < elements->GetNumNodeIndices(); ++k)
+            out[static_cast<size_t>(p)].push_back(elements->GetNodeIndices()[k]);
+        for (int e = 0; e < elements->GetNumElements(); ++e)
+            out[static_cast<size_t>(p)].push_back(elements->GetElementStarts()[e]);
+    }
+    auto spec = [&](int kind, const wchar_t* name) { return HexResultSpec(metaData, geometry, kind, name); };
+    WqDataVectorResult* flow = new WqDataVectorResult;
+    flow->AddRef();
+    EXPECT_TRUE(dataInterface.GetVector(spec(WQ_RESTYPE_VECTOR, L"Flow"), flow, nullptr, nullptr));
+    for (int p = 0; p < geometry->GetNumParts(); ++p) {
+        WqDataPartVectorResult* part = flow->GetPart(p);
+        *floatParts += part && part->GetFloatValues() ? 1 : 0;
+        const WqVectorArray* vectors = part ? part->GetValues() : nullptr;
+        for (int i = 0; vectors && i < vectors->GetCount(); ++i)
+            out[static_cast<size_t>(p)].insert(out[static_cast<size_t>(p)].end(),
+                                               {(*vectors)[i].x, (*vectors)[i].y, (*vectors)[i].z});
+    }
+    flow->Release();
+    for (const wchar_t* name : {L"Temp", L"Pressure"}) {
+        WqDataScalarResult* scalar = new WqDataScalarResult;
+        scalar->AddRef();
+        EXPECT_TRUE(dataInterface.GetScalar(spec(WQ_RESTYPE_SCALAR, name), scalar, nullptr, nullptr));
+        for (int p = 0; p < geometry->GetNumParts(); ++p) {
+            WqDataPartScalarResult* part = scalar->GetPart(p);
+            *floatParts += part && part->GetFloatValues() ? 1 : 0;
+            const WqRealArray* values = part ? part->GetValues() : nullptr;
+            for (int i = 0; values && i < values->GetCount(); ++i)
+                out[static_cast<size_t>(p)].push_back((*values)[i]);
+        }
+        scalar->Release();
+    }
+    geometry->Release();
+    metaData->Release();
+    return out;
+}
+
+}  // namespace
+
+TEST(FEMDataInterfaceBuffers, TheLargestPartTakesTheBuffersOverWithTheSameOutcome)
+{
+    // The last part made of a group takes the reader's buffers over (its elements' nodes moved
+    // to the front, the nodes it does not use dropped); results to be written in single
+    // precision are narrowed part by part. Neither changes a value.
+    for (HexReader::Parts parts : {HexReader::PARTS_IN_ORDER, HexReader::PARTS_REVERSED}) {
+        SCOPED_TRACE(parts);
+        int floatParts = 0;
+        const std::vector<std::vector<double>> copied = HexParts(false, parts, false, &floatParts);
+        EXPECT_EQ(floatParts, 0);
+        EXPECT_EQ(HexParts(true, parts, false, &floatParts), copied);
+        EXPECT_EQ(floatParts, 0);
+        EXPECT_EQ(HexParts(true, parts, true, &floatParts), copied);
+        EXPECT_EQ(floatParts, 6);  // three results of two parts
+        ASSERT_EQ(copied.size(), 2u);
+        // Part A is the reader's first hexahedron (nodes 11 10 7 8 5 4 1 2, behind the unused
+        // node) when listed in order, its second (10 9 6 7 4 3 0 1) against it; each part
+        // numbers its own 8 nodes in the order its element uses them.
+        for (size_t p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p);
+            const bool first = (parts == HexReader::PARTS_IN_ORDER) == (p == 0);
+            const std::vector<double>& part = copied[p];
+            ASSERT_EQ(part.size(), 8u * 4 + 8 + 1 + 8 * 3 + 8 + 1);
+            const std::vector<int> reader = first ? std::vector<int>{11, 10, 7, 8, 5, 4, 1, 2}
+                                                  : std::vector<int>{10, 9, 6, 7, 4, 3, 0, 1};
+            for (size_t i = 0; i < 8; ++i) {
+                const double node = reader[i] + 1;
+                EXPECT_EQ(part[4 * i], node);
+                EXPECT_EQ(part[4 * i + 1], 10.0 + node);
+                EXPECT_EQ(part[4 * i + 2], 100.0 + node);
+                EXPECT_EQ(part[4 * i + 3], node);
+                EXPECT_EQ(part[32 + i], static_cast<double>(i));
+                EXPECT_EQ(part[41 + 3 * i], 1000.0 + 3 * node);
+                EXPECT_EQ(part[41 + 3 * i + 2], 1000.0 + 3 * node + 2);
+                EXPECT_EQ(part[65 + i], 2000.0 + node);
+            }
+            EXPECT_EQ(part[40], 0.0);
+            EXPECT_EQ(part.back(), first ? 3000.0 : 3001.0);
         }
     }
 }
