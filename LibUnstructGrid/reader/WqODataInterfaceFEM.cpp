@@ -1373,6 +1373,21 @@ inline int SourceOf(const WqIntArray* list, int first, int i)
     return i < list->GetCount() ? (*list)[i] : -1;
 }
 
+// Fills a part's single-precision vectors item by item: item k from the reader's item
+// SourceOf(k) through fetch, undefined where the part's item has no reader item.
+template <class Fetch>
+bool FillFloatVectors(WqVectorFloatArray& out, int count, const WqIntArray* list, int first, int items, Fetch fetch)
+{
+    if (count > 0 && !out.Alloc(count, -1, true))
+        return false;
+    const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+    for (int k = 0; k < count; ++k) {
+        const int s = SourceOf(list, first, k);
+        out[k] = s >= 0 && s < items ? fetch(s) : WqVectorFloat(undefined, undefined, undefined);
+    }
+    return true;
+}
+
 // A part whose items are one run of a reader group's items: items [first, first + count).
 struct ItemRun {
     int part;
@@ -1687,18 +1702,11 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
                 QuietNaNs(taken, 3 * static_cast<int64_t>(count));
                 values->Adopt(reinterpret_cast<WqVectorFloat*>(taken), count);
             } else {
-                if (count > 0 && !values->Alloc(count, -1, true))
+                if (!FillFloatVectors(*values, count, list, first, items, [&](int s) {
+                        const float* c = floats + static_cast<size_t>(s) * 3;
+                        return WqVectorFloat(Quiet(c[0]), Quiet(c[1]), Quiet(c[2]));
+                    }))
                     return false;
-                const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
-                for (int k = 0; k < count; ++k) {
-                    const int s = SourceOf(list, first, k);
-                    if (s < 0 || s >= items) {
-                        (*values)[k] = WqVectorFloat(undefined, undefined, undefined);
-                        continue;
-                    }
-                    const float* c = floats + static_cast<size_t>(s) * 3;
-                    (*values)[k] = WqVectorFloat(Quiet(c[0]), Quiet(c[1]), Quiet(c[2]));
-                }
             }
             partResult->SetFloatValues(values.release());
             return true;
@@ -1718,19 +1726,12 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
         if (request.readerSpec.singlePrecision && !tensor) {
             delete values;
             auto narrowed = std::make_unique<WqVectorFloatArray>();
-            if (count > 0 && !narrowed->Alloc(count, -1, true))
+            if (!FillFloatVectors(*narrowed, count, list, first, items, [&](int s) {
+                    const double* c = data + static_cast<size_t>(s) * stride + base;
+                    return WqVectorFloat(WqNarrowToFloat(c[0]), WqNarrowToFloat(c[1]),
+                                         w >= 3 ? WqNarrowToFloat(c[2]) : 0.0f);
+                }))
                 return false;
-            const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
-            for (int k = 0; k < count; ++k) {
-                const int s = SourceOf(list, first, k);
-                if (s < 0 || s >= items) {
-                    (*narrowed)[k] = WqVectorFloat(undefined, undefined, undefined);
-                    continue;
-                }
-                const double* c = data + static_cast<size_t>(s) * stride + base;
-                (*narrowed)[k] = WqVectorFloat(WqNarrowToFloat(c[0]), WqNarrowToFloat(c[1]),
-                                               w >= 3 ? WqNarrowToFloat(c[2]) : 0.0f);
-            }
             partResult->SetFloatValues(narrowed.release());
             return true;
         }
