@@ -40,6 +40,11 @@ namespace gzn {
 class Logger;
 }
 
+// Sorts the ids ascending and drops repeats. The part and type ids of a million elements are
+// mostly a few values in a narrow range: they are marked in a mask of that range, in one
+// pass, instead of being sorted.
+void VdmSortUnique(std::vector<int>& ids);
+
 // One remesh library, reached through a "REMESH.L:<n>" dataset of the base library.
 struct VdmRemeshEntry
 {
