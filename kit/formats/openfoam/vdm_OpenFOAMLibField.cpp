@@ -516,7 +516,23 @@ template <typename Real> void PutBlock(const Values& v, const Target& t, std::in
     std::int64_t end = first + m;
     end = std::min<std::int64_t>(end, t.count);
     end = std::min<std::int64_t>(end, static_cast<std::int64_t>(highest) + 1);
-    for (std::int64_t i = first; ids && i < end; ++i) {
+    if (!ids)
+        return;
+    if (v.datatype == SYS_FLOAT && n != 6) {
+        // Single precision in file order: straight into the buffer.
+        float* out = static_cast<float*>(v.buffer);
+        for (std::int64_t i = first; i < end; ++i) {
+            const int e = ids[i];
+            const std::int64_t at = (static_cast<std::int64_t>(e) - 1) * n;
+            if (e < 1 || at + n > v.length)
+                continue;
+            const Real* from = raw + (i - first) * n;
+            for (int k = 0; k < n; ++k)
+                out[at + k] = static_cast<float>(from[k]);
+        }
+        return;
+    }
+    for (std::int64_t i = first; i < end; ++i) {
         const Real* from = raw + (i - first) * n;
         for (int k = 0; k < n; ++k)
             x[k] = from[k];
