@@ -836,14 +836,18 @@ int FaceKind(int n)
 // The same for a cell's node list of count entries and its shape (face: room for n + 1).
 void PlaceFace(int shape, bool owner, const int* nodes, int n, int count, int* list, int* face)
 {
-    for (int i = 0; i < n; ++i)
-        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
     if (shape == VIS_SHAPE_POLYHEDRON) {
+        for (int i = 0; i < n; ++i)
+            face[i] = owner ? nodes[n - 1 - i] : nodes[i];
         face[n] = face[0];
         vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
-    } else {
-        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
+        return;
     }
+    // A neighbour takes the face as stored.
+    if (owner)
+        for (int i = 0; i < n; ++i)
+            face[i] = nodes[n - 1 - i];
+    vis_ShapeAddFace(shape, FaceKind(n), n, owner ? face : nodes, count, list);
 }
 
 void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int n, IntBuf& scratch)
