@@ -98,23 +98,28 @@ struct NodeTable
 bool SixQuadrilateralsMakeAHexahedron(const int* const* faces)
 {
     static const unsigned char kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    __m128i face[kFaces];
-    for (int k = 0; k < kFaces; ++k)
-        face[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces[k]));
+    // Each face and its three rotations.
+    __m128i face[kFaces][4];
+    for (int k = 0; k < kFaces; ++k) {
+        face[k][0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces[k]));
+        face[k][1] = _mm_shuffle_epi32(face[k][0], 0x39);
+        face[k][2] = _mm_shuffle_epi32(face[k][0], 0x4E);
+        face[k][3] = _mm_shuffle_epi32(face[k][0], 0x93);
+    }
     int distinct = 0;
     for (int k = 0; k < kFaces; ++k) {
         // A node twice in the face: some node equal to the next or the one after it.
-        const __m128i twice = _mm_or_si128(_mm_cmpeq_epi32(face[k], _mm_shuffle_epi32(face[k], 0x39)),
-                                           _mm_cmpeq_epi32(face[k], _mm_shuffle_epi32(face[k], 0x4E)));
+        const __m128i twice =
+            _mm_or_si128(_mm_cmpeq_epi32(face[k][0], face[k][1]), _mm_cmpeq_epi32(face[k][0], face[k][2]));
         if (_mm_movemask_ps(_mm_castsi128_ps(twice)) != 0)
             return false;
         // The face's nodes found in each earlier face.
         unsigned earlier = 0;
         for (int e = 0; e < k; ++e) {
-            __m128i in = _mm_cmpeq_epi32(face[k], face[e]);
-            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k], _mm_shuffle_epi32(face[e], 0x39)));
-            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k], _mm_shuffle_epi32(face[e], 0x4E)));
-            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k], _mm_shuffle_epi32(face[e], 0x93)));
+            __m128i in = _mm_cmpeq_epi32(face[k][0], face[e][0]);
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][1]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][2]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][3]));
             const unsigned shared = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
             if (kBits[shared] >= 3)
                 return false;
