@@ -104,7 +104,9 @@ void FreeModel(vdm_FLUENTLib* lib)
     FreeArray(lib->partner);
     lib->facecap = 0;
     lib->numfaces = 0;
-    EndObject(lib->faces, vis_ConnectEnd);
+    FreeArray(lib->faceend);
+    FreeArray(lib->facenodes);
+    lib->facenodecap = 0;
     EndObject(lib->faceids, vis_IdTranEnd);
     EndObject(lib->zonetypes, vsy_IntHashEnd);
     EndTable(lib->zones, vdm_FLUENTLib_EndZone);
@@ -162,6 +164,7 @@ bool NewModel(vdm_FLUENTLib* lib)
     lib->declnodes = lib->declcells = lib->declfaces = 0;
     lib->budget = 0;
     lib->maxcellref = lib->maxcellface = lib->maxcellseen = lib->passfaces = 0;
+    lib->passfacenodes = 0;
     lib->timestep = 1;
     lib->flowtime = 0;
     lib->version[0] = lib->title[0] = lib->comment[0] = '\0';

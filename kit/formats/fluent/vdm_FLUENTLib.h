@@ -147,7 +147,13 @@ struct vdm_FLUENTLib
     int* cellelem;        // cell number -> element index (0: none), 0 .. numcells
     vsy_IntHash* membercells; // a member's cell number -> element index
     int numcells;         // cells the per-cell arrays hold (0 .. numcells)
-    vis_Connect* faces;   // face index -> the face's nodes (a line, triangle, quadrilateral or polygon)
+    // Face index -> the face's nodes (a line, triangle, quadrilateral or polygon closed by its
+    // first node again): face i's list is facenodes[faceend[i - 1] .. faceend[i]) (faceend is
+    // per face with the arrays above, its slot 0 is 0); room for facenodecap entries. One
+    // array for every face's list: the faces are stored in order and read by index.
+    std::int64_t* faceend;
+    int* facenodes;
+    std::int64_t facenodecap;
     vis_IdTran* faceids;  // face index -> face id
     unsigned char* dead;  // per cell: 1 for a cell of a dead zone
     int* cellcount;       // per cell: the sum of (node count + 1) over its faces
@@ -156,6 +162,7 @@ struct vdm_FLUENTLib
     int maxcellface;      // ... and that face's id
     int maxcellseen;      // the highest cell of a cell zone in the first pass
     int passfaces;        // faces the first pass read: the per-face tables are sized for them
+    std::int64_t passfacenodes; // and the entries of their node lists
 
     vsy_IntHash* zonetypes; // zone id -> 3 face zone, 4 cell zone
     vsy_HashTable* zones;   // zone id -> vdm_FLUENTZone
@@ -278,6 +285,9 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib);
 // such face.
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,
                              const int* nodes);
+// The shape of face index `index` (-1 for a face of fewer than two nodes or an index
+// without a face), its order number (a polygon's list length, else 0) and its node list.
+int vdm_FLUENTLib_Face(const vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes);
 
 // What the scan and the model building share: a failure reported under "vdm_FLUENTLib_Open"
 // (the detail formatted with one integer; the first failure's code stays in the flag), the

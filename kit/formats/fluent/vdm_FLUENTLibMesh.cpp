@@ -73,13 +73,11 @@ int AssembleCells(vdm_FLUENTLib* lib)
 {
     std::vector<int> reversed;
     for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
-        int shape = -1, maxi = 0, maxj = 0, maxk = 0;
-        vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
+        int maxi = 0, n = 0;
+        const int* nodes = nullptr;
+        const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
         if (shape < 0 || lib->bctype[i] >= 1000 || (lib->partner && lib->partner[i] != 0))
             continue;
-        int n = 0;
-        int* nodes = nullptr;
-        vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
         for (int k = 0; k < n; ++k)
             if (nodes[k] < 1 || nodes[k] > lib->numnodes)
                 return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, i));
@@ -200,10 +198,9 @@ vis_IdTran* ZoneSet(vdm_FLUENTLib* lib, int id, vdm_FLUENTZone* zone)
             if (i < 1 || i > lib->numfaces)
                 continue;
             const int e = CellElementOf(lib, lib->c0[i]);
-            int shape = -1, maxi = 0, maxj = 0, maxk = 0, n = 0;
-            int* nodes = nullptr;
-            vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
-            vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
+            int maxi = 0, n = 0;
+            const int* nodes = nullptr;
+            const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
             if (e == 0 || shape < 0)
                 continue;
             if (const int number = vdm_FLUENTLib_FaceNumber(lib->connect, lib->dimension, e, shape, n, nodes)) {
@@ -292,13 +289,12 @@ int BoundaryElements(vdm_FLUENTLib* lib)
     vis_Connect* c = lib->connect;
     std::vector<int> list;
     for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
-        int shape = -1, maxi = 0, maxj = 0, maxk = 0, n = 0;
-        int* nodes = nullptr;
-        vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
+        int maxi = 0, n = 0;
+        const int* nodes = nullptr;
+        const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
         const int bc = lib->bctype[i];
         if (shape < 0 || bc == 2 || bc == 31 || bc >= 1000 || (lib->c0[i] != 0 && lib->c1[i] != 0))
             continue;
-        vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
         list.assign(nodes, nodes + n);
         if (lib->c0[i] != 0) {
             if (shape == VIS_SHAPE_LINE)
@@ -360,6 +356,26 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib)
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, pid);
     }
     return vdm_FLUENTLib_Taken(lib, c);
+}
+
+int vdm_FLUENTLib_Face(const vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes)
+{
+    *maxi = 0;
+    *n = 0;
+    *nodes = nullptr;
+    if (index < 1 || index > lib->numfaces || !lib->faceend)
+        return -1;
+    const std::int64_t from = lib->faceend[index - 1];
+    const int length = static_cast<int>(lib->faceend[index] - from);
+    if (length < 2)
+        return -1;
+    *n = length;
+    *nodes = lib->facenodes + from;
+    if (length > 4) {
+        *maxi = length;
+        return VIS_SHAPE_POLYGON;
+    }
+    return length == 2 ? VIS_SHAPE_LINE : length == 3 ? VIS_SHAPE_TRI : VIS_SHAPE_QUAD;
 }
 
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,

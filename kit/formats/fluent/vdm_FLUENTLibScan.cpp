@@ -140,7 +140,7 @@ bool FaceTables(vdm_FLUENTLib* lib, std::int64_t cap)
 {
     const std::int64_t old = lib->facecap;
     if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
-        !Grow(lib->facezone, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
+        !Grow(lib->facezone, old, cap, true) || !Grow(lib->faceend, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
         !Grow(lib->partner, old, cap, false)) {
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
         return false;
@@ -170,6 +170,32 @@ bool FaceRoom(vdm_FLUENTLib* lib, int index)
     if (index >= cap)
         return false;
     return FaceTables(lib, cap);
+}
+
+// Room for `more` entries of the faces' node lists after the `used` ones. The second pass
+// finds it sized for the lists of the first; this grows it only for lists beyond those.
+bool FaceNodeRoom(vdm_FLUENTLib* lib, std::int64_t used, std::int64_t more)
+{
+    const std::int64_t need = used + more;
+    if (need <= lib->facenodecap)
+        return true;
+    const std::int64_t cap = std::max({need, lib->facenodecap + lib->facenodecap / 2, std::int64_t{1024}});
+    int* grown = static_cast<int*>(vsy_ReallocArray(lib->facenodes, cap, sizeof(int)));
+    if (!grown) {
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+        return false;
+    }
+    lib->facenodes = grown;
+    lib->facenodecap = cap;
+    return true;
+}
+
+// The entries of a face's node list: its nodes, a polygon's closed by its first again; none
+// for a face of fewer than two nodes.
+int FaceListLength(int n)
+{
+    const int shape = vdm_FLUENTLib_FaceShape(n);
+    return shape < 0 ? 0 : shape == VIS_SHAPE_POLYGON ? n + 1 : n;
 }
 
 // A per-face array of the tree or pairs sections, made at the size of the others.
@@ -515,8 +541,7 @@ int EndFirstPass(vdm_FLUENTLib* lib)
         const std::int64_t faces = std::min<std::int64_t>(lib->passfaces, FaceLimit(lib) - 1);
         if (faces + 1 > lib->facecap && !FaceTables(lib, faces + 1))
             return lib->ierr;
-        vis_ConnectReserveElems(lib->faces, static_cast<int>(faces));
-        if (vdm_FLUENTLib_Taken(lib, lib->faces))
+        if (lib->passfacenodes > 0 && !FaceNodeRoom(lib, 0, lib->passfacenodes))
             return lib->ierr;
     }
     return 0;
@@ -572,19 +597,18 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
             BadFace(lib, face);
             return false;
         }
+    const std::int64_t from = lib->faceend[index - 1];
+    const int length = FaceListLength(n);
+    if (!FaceNodeRoom(lib, from, length))
+        return false;
     lib->numfaces = index;
     vis_IdTranSetId(lib->faceids, index, face);
-    const int shape = vdm_FLUENTLib_FaceShape(n);
-    if (shape == VIS_SHAPE_POLYGON) {
-        v[n] = v[0]; // closed
-        vis_ConnectSetTopology(lib->faces, index, shape, n + 1, 0, 0);
-    } else {
-        vis_ConnectSetTopology(lib->faces, index, shape, 0, 0, 0);
-    }
-    if (shape >= 0)
-        vis_ConnectSetElemNode(lib->faces, index, v);
-    if (vdm_FLUENTLib_Taken(lib, lib->faces) || vdm_FLUENTLib_Taken(lib, lib->faceids))
+    if (vdm_FLUENTLib_Taken(lib, lib->faceids))
         return false;
+    if (length > n)
+        v[n] = v[0]; // a polygon closed
+    std::copy(v, v + length, lib->facenodes + from);
+    lib->faceend[index] = from + length;
     lib->c0[index] = c0;
     lib->c1[index] = c1;
     lib->bctype[index] = static_cast<short>(bctype);
@@ -652,8 +676,10 @@ void Faces(vdm_FLUENTLib* lib, int pass)
         }
         if (pass == 1 ? !CheckFace(lib, face, n, v) : !StoreFace(lib, face, n, v, zone, bctype))
             break;
-        if (pass == 1 && lib->passfaces < INT_MAX)
+        if (pass == 1 && lib->passfaces < INT_MAX) {
             ++lib->passfaces;
+            lib->passfacenodes += FaceListLength(n);
+        }
     }
     vdm_FLUENTLib_SkipSection(lib);
 }
@@ -1306,19 +1332,17 @@ int SetupModel(vdm_FLUENTLib* lib)
 {
     lib->gprop = vis_GPropBegin();
     lib->connect = vis_ConnectBegin();
-    lib->faces = vis_ConnectBegin();
     lib->faceids = vis_IdTranBegin();
-    if (!lib->gprop || !lib->connect || !lib->faces || !lib->faceids)
+    if (!lib->gprop || !lib->connect || !lib->faceids)
         return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc model");
     vis_GPropSetValuec(lib->gprop, 5, "Fluent");
     vis_GPropSetValuei(lib->gprop, 2, lib->opencode);
     if (lib->doublecoords)
         vis_ConnectPre(lib->connect, 4);
     vis_ConnectDef(lib->connect, 0, 0);
-    vis_ConnectDef(lib->faces, 0, 0);
     vis_ConnectSetDimension(lib->connect, 3);
     lib->dimension = 3;
-    if (vdm_FLUENTLib_Taken(lib, lib->gprop) || vdm_FLUENTLib_Taken(lib, lib->connect) || vdm_FLUENTLib_Taken(lib, lib->faces))
+    if (vdm_FLUENTLib_Taken(lib, lib->gprop) || vdm_FLUENTLib_Taken(lib, lib->connect))
         return lib->ierr;
     vdm_FLUENTLibioSize(lib->io, &lib->budget);
     return 0;
