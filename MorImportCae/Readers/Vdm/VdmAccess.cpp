@@ -560,13 +560,20 @@ std::vector<int> VdmAccess::elementPartIds()
     return ids;
 }
 
+void VdmAccess::distinctIds(std::vector<int>& ids)
+{
+    // The runs go first: what is left to sort is a few values, not one per element.
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 WqString VdmAccess::partName(int partId)
 {
     if (m_partNames.empty()) {
         vis_Connect* c = connect();
         std::vector<int> ids = elementPartIds();
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        distinctIds(ids);
         try {
             for (int id : ids) {
                 char name[256] = {};

@@ -108,6 +108,8 @@ public:
     // The 1-based node index of a node user id; 0 when unknown.
     int nodeIndex(int userId);
     std::vector<int> elementPartIds();
+    // Sorts per-element ids (runs of one value, mostly) and drops the repeats.
+    static void distinctIds(std::vector<int>& ids);
     WqString partName(int partId);
 
     // Remeshing.

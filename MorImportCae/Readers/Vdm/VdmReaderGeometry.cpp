@@ -218,8 +218,7 @@ bool VdmReader::getParts(QelRElementGroupInfo& group)
     std::vector<int> ids;
     if (!elementPartIdsFiltered(ids))
         return false;
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    VdmAccess::distinctIds(ids);
     for (int id : ids) {
         if (id == -1)
             continue;

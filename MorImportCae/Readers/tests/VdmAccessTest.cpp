@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LibUnstructGrid/storage/WqOArray.h"
@@ -703,5 +704,20 @@ TEST(VdmDatasetNames, ResultTestLocationIndicesAndGroups)
 }
 
 } // namespace
+
+TEST(VdmAccessIds, DistinctIdsAreSortedWithoutRepeats)
+{
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
+        {{}, {}},
+        {{4, 4, 4, 4}, {4}},
+        {{3, 3, 1, 1, 3, 2, 2, 1}, {1, 2, 3}}, // runs that come back
+        {{-1, 5, 5, -1, 0}, {-1, 0, 5}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> ids = c.first;
+        VdmAccess::distinctIds(ids);
+        EXPECT_EQ(ids, c.second);
+    }
+}
 
 } // namespace vdm_access_test
