@@ -104,9 +104,11 @@ void FreeModel(vdm_FLUENTLib* lib)
     FreeArray(lib->partner);
     lib->facecap = 0;
     lib->numfaces = 0;
-    FreeArray(lib->faceend);
+    FreeArray(lib->facelen);
+    FreeArray(lib->faceblock);
     FreeArray(lib->facenodes);
-    lib->facenodecap = 0;
+    lib->facenodecap = lib->facenodeused = lib->facecursorstart = 0;
+    lib->facecursor = 0;
     EndObject(lib->faceids, vis_IdTranEnd);
     EndObject(lib->zonetypes, vsy_IntHashEnd);
     EndTable(lib->zones, vdm_FLUENTLib_EndZone);

@@ -148,12 +148,19 @@ struct vdm_FLUENTLib
     vsy_IntHash* membercells; // a member's cell number -> element index
     int numcells;         // cells the per-cell arrays hold (0 .. numcells)
     // Face index -> the face's nodes (a line, triangle, quadrilateral or polygon closed by its
-    // first node again): face i's list is facenodes[faceend[i - 1] .. faceend[i]) (faceend is
-    // per face with the arrays above, its slot 0 is 0); room for facenodecap entries. One
-    // array for every face's list: the faces are stored in order and read by index.
-    std::int64_t* faceend;
+    // first node again): the faces' lists one after another in facenodes (room for
+    // facenodecap entries, facenodeused used). facelen holds each face's list length (per
+    // face with the arrays above, its slot 0 is 0) and faceblock the start of the list of
+    // every 64th face index (0, 64, 128 ...): a list starts after the lists of its block
+    // before it, or right after the list of the face read last (facecursor, its start
+    // facecursorstart), as the faces are mostly read in order.
+    unsigned short* facelen;
+    std::int64_t* faceblock;
     int* facenodes;
     std::int64_t facenodecap;
+    std::int64_t facenodeused;
+    int facecursor;
+    std::int64_t facecursorstart;
     vis_IdTran* faceids;  // face index -> face id
     unsigned char* dead;  // per cell: 1 for a cell of a dead zone
     int* cellcount;       // per cell: the sum of (node count + 1) over its faces
@@ -287,7 +294,7 @@ int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, i
                              const int* nodes);
 // The shape of face index `index` (-1 for a face of fewer than two nodes or an index
 // without a face), its order number (a polygon's list length, else 0) and its node list.
-int vdm_FLUENTLib_Face(const vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes);
+int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes);
 
 // What the scan and the model building share: a failure reported under "vdm_FLUENTLib_Open"
 // (the detail formatted with one integer; the first failure's code stays in the flag), the

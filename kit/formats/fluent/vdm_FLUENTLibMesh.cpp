@@ -358,15 +358,26 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib)
     return vdm_FLUENTLib_Taken(lib, c);
 }
 
-int vdm_FLUENTLib_Face(const vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes)
+int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes)
 {
     *maxi = 0;
     *n = 0;
     *nodes = nullptr;
-    if (index < 1 || index > lib->numfaces || !lib->faceend)
+    if (index < 1 || index > lib->numfaces || !lib->facelen)
         return -1;
-    const std::int64_t from = lib->faceend[index - 1];
-    const int length = static_cast<int>(lib->faceend[index] - from);
+    std::int64_t from = 0;
+    if (index == lib->facecursor + 1) {
+        from = lib->facecursorstart + lib->facelen[lib->facecursor];
+    } else if (index == lib->facecursor) {
+        from = lib->facecursorstart;
+    } else {
+        from = lib->faceblock[index >> 6];
+        for (int j = index & ~63; j < index; ++j)
+            from += lib->facelen[j];
+    }
+    lib->facecursor = index;
+    lib->facecursorstart = from;
+    const int length = lib->facelen[index];
     if (length < 2)
         return -1;
     *n = length;

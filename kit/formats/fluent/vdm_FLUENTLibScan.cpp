@@ -140,7 +140,8 @@ bool FaceTables(vdm_FLUENTLib* lib, std::int64_t cap)
 {
     const std::int64_t old = lib->facecap;
     if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
-        !Grow(lib->facezone, old, cap, true) || !Grow(lib->faceend, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
+        !Grow(lib->facezone, old, cap, true) || !Grow(lib->facelen, old, cap, true) ||
+        !Grow(lib->faceblock, (old + 63) / 64, (cap + 63) / 64, true) || !Grow(lib->parent, old, cap, false) ||
         !Grow(lib->partner, old, cap, false)) {
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
         return false;
@@ -194,6 +195,7 @@ bool FaceNodeRoom(vdm_FLUENTLib* lib, std::int64_t used, std::int64_t more)
 // for a face of fewer than two nodes.
 int FaceListLength(int n)
 {
+    static_assert(VDM_FLUENTLIB_MAXFACENODES + 1 <= 0xFFFF, "a list length is kept in 16 bits");
     const int shape = vdm_FLUENTLib_FaceShape(n);
     return shape < 0 ? 0 : shape == VIS_SHAPE_POLYGON ? n + 1 : n;
 }
@@ -597,7 +599,7 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
             BadFace(lib, face);
             return false;
         }
-    const std::int64_t from = lib->faceend[index - 1];
+    const std::int64_t from = lib->facenodeused;
     const int length = FaceListLength(n);
     if (!FaceNodeRoom(lib, from, length))
         return false;
@@ -608,7 +610,10 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
     if (length > n)
         v[n] = v[0]; // a polygon closed
     std::copy(v, v + length, lib->facenodes + from);
-    lib->faceend[index] = from + length;
+    lib->facelen[index] = static_cast<unsigned short>(length);
+    if ((index & 63) == 0)
+        lib->faceblock[index >> 6] = from;
+    lib->facenodeused = from + length;
     lib->c0[index] = c0;
     lib->c1[index] = c1;
     lib->bctype[index] = static_cast<short>(bctype);
