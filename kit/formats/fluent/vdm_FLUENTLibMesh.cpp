@@ -1,9 +1,11 @@
 // The model of a Fluent case after its scan: the cell elements assembled from the faces,
 // parts, element and face sets, boundary-face elements, and the elements' material and
 // property associations; the zone-type and shape tables.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "kit/containers/vsy_Dictionary.h"
@@ -13,6 +15,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
 #include "kit/system/vsy_Text.h"
 
 namespace {
@@ -148,10 +151,12 @@ int CompleteCells(vdm_FLUENTLib* lib)
     const int cells = lib->numelems;
     for (int e = 1; e <= cells && lib->ierr == 0; ++e) {
         int shape = -1, maxi = 0, maxj = 0, maxk = 0, length = 0;
-        int* list = nullptr;
         vis_ConnectTopology(lib->connect, e, &shape, &maxi, &maxj, &maxk);
+        if (shape != VIS_SHAPE_POLYGON && shape != VIS_SHAPE_POLYHEDRON)
+            continue;
+        int* list = nullptr;
         vis_ConnectElemNodePtr(lib->connect, e, &length, &list);
-        if ((shape == VIS_SHAPE_POLYGON || shape == VIS_SHAPE_POLYHEDRON) && length > 0)
+        if (length > 0)
             TrimPoly(lib, e, shape, length, list);
     }
     if (lib->ierr != 0)
@@ -338,23 +343,37 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib)
         return lib->ierr;
     if (lib->boundaryfaces && BoundaryElements(lib))
         return lib->ierr;
-    // Materials and properties by the elements' zones.
+    // Materials and properties by the elements' zones, set for all elements at once: the
+    // zones' ids become their material ids, then their property ids (zones are runs of
+    // elements: each run looks its zone up once).
     vis_Connect* c = lib->connect;
-    int zone = 0, mid = 0, pid = 0;
-    bool first = true;
-    for (int e = 1; e <= lib->numelems; ++e) {
-        int z = 0;
-        vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &z);
-        if (first || z != zone) {
-            zone = z;
-            first = false;
-            mid = pid = 0;
-            vsy_IntHashLookup(lib->zonemid, zone, &mid);
-            vsy_IntHashLookup(lib->zonepid, zone, &pid);
-        }
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_MATERIAL, e, mid);
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, pid);
+    const int n = lib->numelems;
+    int nodecount = 0, elemcount = 0;
+    vis_ConnectInq(c, &nodecount, &elemcount);
+    const std::int64_t room = std::max(n, elemcount);
+    if (n <= 0)
+        return vdm_FLUENTLib_Taken(lib, c);
+    int* zones = static_cast<int*>(vsy_MallocArray(room, sizeof(int)));
+    int* values = zones ? static_cast<int*>(vsy_MallocArray(room, sizeof(int))) : nullptr;
+    if (!values) {
+        vsy_Free(zones);
+        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc elements");
     }
+    if (n > elemcount)
+        vsy_IntFill(zones + elemcount, n - elemcount, 0);
+    vis_ConnectElemAssocArray(c, VIS_ASSOC_PART, zones);
+    for (vsy_IntHash* table : {lib->zonemid, lib->zonepid}) {
+        for (int k = 0; k < n;) {
+            const int zone = zones[k];
+            int value = 0;
+            vsy_IntHashLookup(table, zone, &value);
+            for (; k < n && zones[k] == zone; ++k)
+                values[k] = value;
+        }
+        vis_ConnectSetElemAssocArray(c, table == lib->zonemid ? VIS_ASSOC_MATERIAL : VIS_ASSOC_PROPERTY, n, values);
+    }
+    vsy_Free(zones);
+    vsy_Free(values);
     return vdm_FLUENTLib_Taken(lib, c);
 }
 
