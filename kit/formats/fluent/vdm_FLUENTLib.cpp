@@ -98,8 +98,8 @@ void FreeModel(vdm_FLUENTLib* lib)
     EndObject(lib->written, vsy_IntDictEnd);
     FreeArray(lib->c0);
     FreeArray(lib->c1);
-    FreeArray(lib->bctype);
-    FreeArray(lib->facezone);
+    FreeArray(lib->faceruns);
+    lib->numfaceruns = lib->faceruncap = 0;
     FreeArray(lib->parent);
     FreeArray(lib->partner);
     lib->facecap = 0;

@@ -78,6 +78,16 @@ enum {
     VDM_FLUENTLIB_MAXVALUES = 256 // values per entity of a listed data field at most
 };
 
+// The faces of one face section in a row: from face index `first` to the next run's first (the
+// last run's to the last face) they have the section's zone id and boundary-condition type
+// (kept in 16 bits).
+struct vdm_FLUENTFaceRun
+{
+    int first;
+    int zone;
+    short bctype;
+};
+
 // A zone of the file: a face zone (entity type 3) or a cell zone (4).
 struct vdm_FLUENTZone
 {
@@ -124,10 +134,13 @@ struct vdm_FLUENTLib
     int facecap;
     int* c0;
     int* c1;
-    short* bctype;
-    int* facezone;
     int* parent;  // face tree: the parent face's id; null without a tree section
     int* partner; // face pairs: the partner face's index; null without a pairs section
+    // The zone and boundary-condition type of the faces: a run per face section (a few, not
+    // a value per face).
+    vdm_FLUENTFaceRun* faceruns;
+    int numfaceruns;
+    int faceruncap;
 
     int timestep;
     float flowtime;
@@ -295,6 +308,9 @@ int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, i
 // The shape of face index `index` (-1 for a face of fewer than two nodes or an index
 // without a face), its order number (a polygon's list length, else 0) and its node list.
 int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes);
+// The face run that holds face index `index` (at least 1, at most the faces), looked for from
+// run `from` on: faces visited in their order find theirs at once.
+const vdm_FLUENTFaceRun* vdm_FLUENTLib_FaceRun(const vdm_FLUENTLib* lib, int index, int from = 0);
 
 // What the scan and the model building share: a failure reported under "vdm_FLUENTLib_Open"
 // (the detail formatted with one integer; the first failure's code stays in the flag), the

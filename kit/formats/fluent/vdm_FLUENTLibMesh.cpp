@@ -75,11 +75,13 @@ void AddFace(vdm_FLUENTLib* lib, int element, int faceshape, int n, const int* n
 int AssembleCells(vdm_FLUENTLib* lib)
 {
     std::vector<int> reversed;
+    const vdm_FLUENTFaceRun* run = lib->faceruns;
     for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
         int maxi = 0, n = 0;
         const int* nodes = nullptr;
         const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
-        if (shape < 0 || lib->bctype[i] >= 1000 || (lib->partner && lib->partner[i] != 0))
+        run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
+        if (shape < 0 || run->bctype >= 1000 || (lib->partner && lib->partner[i] != 0))
             continue;
         for (int k = 0; k < n; ++k)
             if (nodes[k] < 1 || nodes[k] > lib->numnodes)
@@ -293,11 +295,13 @@ int BoundaryElements(vdm_FLUENTLib* lib)
 {
     vis_Connect* c = lib->connect;
     std::vector<int> list;
+    const vdm_FLUENTFaceRun* run = lib->faceruns;
     for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
         int maxi = 0, n = 0;
         const int* nodes = nullptr;
         const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
-        const int bc = lib->bctype[i];
+        run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
+        const int bc = run->bctype;
         if (shape < 0 || bc == 2 || bc == 31 || bc >= 1000 || (lib->c0[i] != 0 && lib->c1[i] != 0))
             continue;
         list.assign(nodes, nodes + n);
@@ -314,7 +318,7 @@ int BoundaryElements(vdm_FLUENTLib* lib)
         vis_ConnectSetElemNode(c, e, list.data());
         const std::int64_t userid = static_cast<std::int64_t>(i) + lib->declcells;
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, userid > INT_MAX ? INT_MAX : static_cast<int>(userid));
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, lib->facezone[i]);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, run->zone);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, 14);
         if (bc >= 0 && bc <= 37)
             vis_ConnectSetElemAssoc(c, 12, e, vdm_FLUENTLib_KitZoneType(bc));
@@ -406,6 +410,14 @@ int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const i
         return VIS_SHAPE_POLYGON;
     }
     return length == 2 ? VIS_SHAPE_LINE : length == 3 ? VIS_SHAPE_TRI : VIS_SHAPE_QUAD;
+}
+
+const vdm_FLUENTFaceRun* vdm_FLUENTLib_FaceRun(const vdm_FLUENTLib* lib, int index, int from)
+{
+    int r = from > 0 && from < lib->numfaceruns && lib->faceruns[from].first <= index ? from : 0;
+    while (r + 1 < lib->numfaceruns && lib->faceruns[r + 1].first <= index)
+        ++r;
+    return lib->faceruns + r;
 }
 
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,

@@ -139,8 +139,7 @@ template <typename T> bool Grow(T*& array, std::int64_t old, std::int64_t cap, b
 bool FaceTables(vdm_FLUENTLib* lib, std::int64_t cap)
 {
     const std::int64_t old = lib->facecap;
-    if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
-        !Grow(lib->facezone, old, cap, true) || !Grow(lib->facelen, old, cap, true) ||
+    if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->facelen, old, cap, true) ||
         !Grow(lib->faceblock, (old + 63) / 64, (cap + 63) / 64, true) || !Grow(lib->parent, old, cap, false) ||
         !Grow(lib->partner, old, cap, false)) {
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
@@ -188,6 +187,29 @@ bool FaceNodeRoom(vdm_FLUENTLib* lib, std::int64_t used, std::int64_t more)
     }
     lib->facenodes = grown;
     lib->facenodecap = cap;
+    return true;
+}
+
+// Face `index` the next of a run of zone and type: the last run's, or a new one.
+bool FaceRunRoom(vdm_FLUENTLib* lib, int index, int zone, int bctype)
+{
+    const short type = static_cast<short>(bctype);
+    const int last = lib->numfaceruns - 1;
+    if (last >= 0 && lib->faceruns[last].zone == zone && lib->faceruns[last].bctype == type)
+        return true;
+    if (lib->numfaceruns == lib->faceruncap) {
+        const std::int64_t cap = lib->faceruncap < 8 ? 8 : 2 * static_cast<std::int64_t>(lib->faceruncap);
+        auto* grown = cap > INT_MAX ? nullptr
+                                    : static_cast<vdm_FLUENTFaceRun*>(
+                                          vsy_ReallocArray(lib->faceruns, cap, sizeof(vdm_FLUENTFaceRun)));
+        if (!grown) {
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+            return false;
+        }
+        lib->faceruns = grown;
+        lib->faceruncap = static_cast<int>(cap);
+    }
+    lib->faceruns[lib->numfaceruns++] = vdm_FLUENTFaceRun{index, zone, type};
     return true;
 }
 
@@ -601,7 +623,7 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
         }
     const std::int64_t from = lib->facenodeused;
     const int length = FaceListLength(n);
-    if (!FaceNodeRoom(lib, from, length))
+    if (!FaceNodeRoom(lib, from, length) || !FaceRunRoom(lib, index, zone, bctype))
         return false;
     lib->numfaces = index;
     vis_IdTranSetId(lib->faceids, index, face);
@@ -616,8 +638,6 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
     lib->facenodeused = from + length;
     lib->c0[index] = c0;
     lib->c1[index] = c1;
-    lib->bctype[index] = static_cast<short>(bctype);
-    lib->facezone[index] = zone;
     return true;
 }
 

@@ -486,6 +486,17 @@ TEST_F(FluentLibrary, BoundaryFacesAsElements)
     EXPECT_EQ(name, "zone-9");
 }
 
+// Faces of a zone type from 1000 on give their cells nothing: without its outlet edge the
+// right quadrilateral does not close.
+TEST_F(FluentLibrary, FacesOfTypesFrom1000GiveTheirCellsNothing)
+{
+    EXPECT_NE(open(QuadCase(fluenttest::Text, 3, {}, 7, 1003).bytes, VDM_FLUENTLIB_OPT_BOUNDARY), 0);
+    expectFirstReport("vdm_FLUENTLib_Open", SYS_ERROR_FORMAT, "Faces do not close cell= 2");
+    ASSERT_EQ(open(QuadCase(fluenttest::Text, 3, {}, 7, 999).bytes, VDM_FLUENTLIB_OPT_BOUNDARY), 0);
+    expectNoReport();
+    EXPECT_EQ(entities(4), 8);
+}
+
 TEST_F(FluentLibrary, SettingsUnitsMaterialsAndConditions)
 {
     Block b;
