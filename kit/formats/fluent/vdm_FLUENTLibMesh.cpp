@@ -194,9 +194,19 @@ vis_IdTran* ZoneSet(vdm_FLUENTLib* lib, int id, vdm_FLUENTZone* zone)
         return nullptr;
     if (zone->enttype == 4) {
         vis_IdTranSetEntType(set, 4, 0);
-        for (std::int64_t c = zone->first; c <= zone->last; ++c)
-            if (const int e = CellElementOf(lib, static_cast<int>(c)))
-                vis_IdTranAddId(set, e);
+        // The cells' elements are runs of consecutive indices: a run is added at once.
+        for (std::int64_t c = zone->first; c <= zone->last;) {
+            const int e = CellElementOf(lib, static_cast<int>(c));
+            int last = e;
+            for (++c; e != 0 && c <= zone->last && last < INT_MAX &&
+                      CellElementOf(lib, static_cast<int>(c)) == last + 1;
+                 ++c)
+                ++last;
+            if (e != 0) {
+                const int range[3] = {e, -1, last};
+                vis_IdTranAddThruByIds(set, last > e ? 3 : 1, range);
+            }
+        }
     } else {
         vis_IdTranSetEntType(set, 4, lib->dimension == 2 ? 2 : 3);
         for (std::int64_t f = zone->first; f <= zone->last; ++f) {
