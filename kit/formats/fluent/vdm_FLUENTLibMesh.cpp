@@ -58,61 +58,105 @@ int CellElementOf(vdm_FLUENTLib* lib, int cell)
     return cell > 0 && cell <= lib->numcells ? lib->cellelem[cell] : 0;
 }
 
-// The face kinds that vis_ShapeAddFace takes: a polygon face is handed as its closed list.
-void AddFace(vdm_FLUENTLib* lib, int element, int faceshape, int n, const int* nodes)
+// A face on its way onto the elements of its two cells (0: none).
+struct Pending
 {
-    int shape = -1, maxi = 0, maxj = 0, maxk = 0, length = 0;
-    int* list = nullptr;
-    vis_ConnectTopology(lib->connect, element, &shape, &maxi, &maxj, &maxk);
-    vis_ConnectElemNodePtr(lib->connect, element, &length, &list);
-    if (list && length > 0)
-        vis_ShapeAddFace(shape, faceshape, n, nodes, length, list);
-}
+    int shape; // the face's
+    int maxi;
+    int n;
+    const int* nodes;
+    int cell[2];
+    int element[2];
+    int elemshape[2];
+    int length[2];
+    int* list[2];
+};
+
+// The faces are taken a batch at a time, each step over the whole batch: the cells'
+// elements, then the elements' lists, then the faces onto them in their order. The cells of
+// consecutive faces lie anywhere in the model; a step of independent look-ups lets their
+// memory be fetched together instead of one miss after the other.
+constexpr int kBatch = 64;
 
 // Each face onto the elements of its cells: as given onto c0's (its normal points into
-// c0), reversed onto c1's. Faces of a zone type from 1000 on and faces with a partner are
-// left out; a cell that is dead, or that the face's parent face also bounds, takes nothing.
+// c0), reversed onto c1's (a polygon face is handed as its closed list). Faces of a zone type
+// from 1000 on and faces with a partner are left out; a cell that is dead, or that the
+// face's parent face also bounds, takes nothing.
 int AssembleCells(vdm_FLUENTLib* lib)
 {
     std::vector<int> reversed;
+    Pending batch[kBatch];
     const vdm_FLUENTFaceRun* run = lib->faceruns;
-    for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
-        int maxi = 0, n = 0;
-        const int* nodes = nullptr;
-        const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
-        run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
-        if (shape < 0 || run->bctype >= 1000 || (lib->partner && lib->partner[i] != 0))
-            continue;
-        for (int k = 0; k < n; ++k)
-            if (nodes[k] < 1 || nodes[k] > lib->numnodes)
-                return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, i));
-        int a = lib->c0[i], b = lib->c1[i];
-        if (a > 0 && a <= lib->numcells && lib->dead[a])
-            a = 0;
-        if (b > 0 && b <= lib->numcells && lib->dead[b])
-            b = 0;
-        if (lib->parent && lib->parent[i] != 0) {
-            int p = 0;
-            vis_IdTranIndex(lib->faceids, lib->parent[i], &p);
-            if (p > 0 && p <= lib->numfaces) {
-                if (a != 0 && (a == lib->c0[p] || a == lib->c1[p]))
-                    a = 0;
-                if (b != 0 && (b == lib->c0[p] || b == lib->c1[p]))
-                    b = 0;
+    for (std::int64_t first = 1; first <= lib->numfaces && lib->ierr == 0; first += kBatch) {
+        const int last = static_cast<int>(std::min<std::int64_t>(lib->numfaces, first + kBatch - 1));
+        int count = 0, bad = 0;
+        for (int i = static_cast<int>(first); i <= last && bad == 0; ++i) {
+            Pending& f = batch[count];
+            f.shape = vdm_FLUENTLib_Face(lib, i, &f.maxi, &f.n, &f.nodes);
+            run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
+            if (f.shape < 0 || run->bctype >= 1000 || (lib->partner && lib->partner[i] != 0))
+                continue;
+            for (int k = 0; k < f.n && bad == 0; ++k)
+                if (f.nodes[k] < 1 || f.nodes[k] > lib->numnodes)
+                    bad = i; // the faces before it still go onto their cells
+            if (bad != 0)
+                break;
+            int a = lib->c0[i], b = lib->c1[i];
+            if (a > 0 && a <= lib->numcells && lib->dead[a])
+                a = 0;
+            if (b > 0 && b <= lib->numcells && lib->dead[b])
+                b = 0;
+            if (lib->parent && lib->parent[i] != 0) {
+                int p = 0;
+                vis_IdTranIndex(lib->faceids, lib->parent[i], &p);
+                if (p > 0 && p <= lib->numfaces) {
+                    if (a != 0 && (a == lib->c0[p] || a == lib->c1[p]))
+                        a = 0;
+                    if (b != 0 && (b == lib->c0[p] || b == lib->c1[p]))
+                        b = 0;
+                }
             }
+            f.cell[0] = a;
+            f.cell[1] = b;
+            ++count;
         }
-        if (const int e = CellElementOf(lib, a))
-            AddFace(lib, e, shape, n, nodes);
-        if (const int e = CellElementOf(lib, b)) {
-            reversed.assign(nodes, nodes + n);
-            if (shape == VIS_SHAPE_LINE)
+        for (int k = 0; k < count; ++k)
+            for (int s = 0; s < 2; ++s)
+                batch[k].element[s] = CellElementOf(lib, batch[k].cell[s]);
+        for (int k = 0; k < count; ++k)
+            for (int s = 0; s < 2; ++s) {
+                Pending& f = batch[k];
+                f.list[s] = nullptr;
+                f.length[s] = 0;
+                f.elemshape[s] = -1;
+                if (f.element[s] == 0)
+                    continue;
+                int maxi = 0, maxj = 0, maxk = 0;
+                vis_ConnectTopology(lib->connect, f.element[s], &f.elemshape[s], &maxi, &maxj, &maxk);
+                vis_ConnectElemNodePtr(lib->connect, f.element[s], &f.length[s], &f.list[s]);
+#if defined(__GNUC__)
+                if (f.list[s])
+                    __builtin_prefetch(f.list[s], 1);
+#endif
+            }
+        for (int k = 0; k < count; ++k) {
+            const Pending& f = batch[k];
+            if (f.list[0] && f.length[0] > 0)
+                vis_ShapeAddFace(f.elemshape[0], f.shape, f.n, f.nodes, f.length[0], f.list[0]);
+            if (f.element[1] == 0)
+                continue;
+            reversed.assign(f.nodes, f.nodes + f.n);
+            if (f.shape == VIS_SHAPE_LINE)
                 std::swap(reversed[0], reversed[1]);
-            else if ((shape == VIS_SHAPE_TRI && n == 3) || (shape == VIS_SHAPE_QUAD && n == 4))
-                std::swap(reversed[1], reversed[n - 1]); // the kit's reversal of a linear face
+            else if ((f.shape == VIS_SHAPE_TRI && f.n == 3) || (f.shape == VIS_SHAPE_QUAD && f.n == 4))
+                std::swap(reversed[1], reversed[f.n - 1]); // the kit's reversal of a linear face
             else
-                vis_ShapeReverse(shape, maxi, 0, reversed.data());
-            AddFace(lib, e, shape, n, reversed.data());
+                vis_ShapeReverse(f.shape, f.maxi, 0, reversed.data());
+            if (f.list[1] && f.length[1] > 0)
+                vis_ShapeAddFace(f.elemshape[1], f.shape, f.n, reversed.data(), f.length[1], f.list[1]);
         }
+        if (bad != 0)
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, bad));
     }
     return lib->ierr;
 }

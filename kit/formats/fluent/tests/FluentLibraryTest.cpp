@@ -664,6 +664,12 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
     cut.raw("(2013 (3 1 6 3 4)\n(");
     for (int w : {1, 2, 3, 4, 1})
         cut.word(w);
+    // Node 9 is declared but never given: the face naming it passes the first pass and is
+    // refused when the cells are built from their faces.
+    Case unreadNode = base(1, 6, 9);
+    unreadNode.nodes(1, 1, 3, b.xyz(), fluenttest::Text);
+    unreadNode.cells(2, 1, 1, 1, 4, fluenttest::Text);
+    unreadNode.faces(3, 1, 3, 4, farNode, fluenttest::Text);
     Case noCells = base(1, 6, 8);
     noCells.nodes(1, 1, 3, b.xyz(), fluenttest::Text);
     const struct
@@ -677,6 +683,8 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
         {"a cell beyond the declared cells", withFaces(farCell), SYS_ERROR_FORMAT, "Bad grid or cell for face= 3"},
         {"a node beyond the declared nodes", withFaces(farNode), SYS_ERROR_FORMAT, "Bad grid or cell for face= 2"},
         {"faces beyond the declared faces", beyondFaces, SYS_ERROR_FORMAT, "Bad grid or cell for face= 2"},
+        {"a face naming a node the file does not give", unreadNode.bytes, SYS_ERROR_FORMAT,
+         "Bad grid or cell for face= 2"},
         {"nodes beyond the declared nodes", beyondNodes, SYS_ERROR_FORMAT, "Bad nodes of zone= 1"},
         {"cells beyond the declared cells", beyondCells, SYS_ERROR_FORMAT, "Bad cells of zone= 2"},
         {"more cells declared than the file can hold", tooMany, SYS_ERROR_FORMAT, "Bad number of cells= 1000000"},
