@@ -625,10 +625,7 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
     const int length = FaceListLength(n);
     if (!FaceNodeRoom(lib, from, length) || !FaceRunRoom(lib, index, zone, bctype))
         return false;
-    lib->numfaces = index;
-    vis_IdTranSetId(lib->faceids, index, face);
-    if (vdm_FLUENTLib_Taken(lib, lib->faceids))
-        return false;
+    lib->numfaces = index; // its id joins the face ids with the section's others
     if (length > n)
         v[n] = v[0]; // a polygon closed
     std::copy(v, v + length, lib->facenodes + from);
@@ -681,6 +678,7 @@ void Faces(vdm_FLUENTLib* lib, int pass)
     vdm_FLUENTLibio* io = lib->io;
     const bool counted = facetype == 0 || facetype == 5;
     int v[VDM_FLUENTLIB_MAXFACENODES + 2];
+    const int before = lib->numfaces;
     for (std::int64_t id = first; id <= last && lib->ierr == 0; ++id) {
         const int face = static_cast<int>(id);
         int n = facetype, st = kOk;
@@ -705,6 +703,12 @@ void Faces(vdm_FLUENTLib* lib, int pass)
             ++lib->passfaces;
             lib->passfacenodes += FaceListLength(n);
         }
+    }
+    if (pass == 2 && lib->numfaces > before) {
+        // The faces stored have the ids first, first + 1 ...: one range of the face ids.
+        const int ids[3] = {first, -1, first + (lib->numfaces - before) - 1};
+        vis_IdTranAddThruByIds(lib->faceids, ids[2] > first ? 3 : 1, ids);
+        vdm_FLUENTLib_Taken(lib, lib->faceids);
     }
     vdm_FLUENTLib_SkipSection(lib);
 }
