@@ -1322,10 +1322,20 @@ int SetupMember(vdm_FLUENTLib* lib)
         vsy_IntHashDef(lib->membercells, lib->numelems);
     }
     int lastzone = 0, lasttype = 0; // the zone type entered last (zones are runs of elements)
+    // The elements' classes and zones are asked for a chunk of elements at a time.
+    constexpr int kChunk = 1024;
+    int chunk[kChunk], classes[kChunk], zones[kChunk];
     for (int e = 1; e <= lib->numelems; ++e) {
-        int cls = 0, id = 0, zone = 0;
-        vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, 1, &e, &cls);
-        vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &zone);
+        const int k = (e - 1) % kChunk;
+        if (k == 0) {
+            const int n = std::min(kChunk, lib->numelems - e + 1);
+            for (int j = 0; j < n; ++j)
+                chunk[j] = e + j;
+            vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, n, chunk, classes);
+            vis_ConnectElemAssoc(c, VIS_ASSOC_PART, n, chunk, zones);
+        }
+        int id = 0;
+        const int cls = classes[k], zone = zones[k];
         const int type = cls == 1 ? 4 : 3;
         if (type != lasttype || zone != lastzone) {
             vsy_IntHashInsert(lib->zonetypes, zone, type);
