@@ -108,6 +108,10 @@ public:
     gzn::XmlElement* GetRootElement(gzn::XmlDocument& document);
     bool WriteXmlDocument(const gzn::XmlDocument& document);
     bool WriteToDatabase(QelmDatabase* database);
+    // A block written once and dropped (the export's) may give its large arrays to the
+    // archive on write, which compresses them after WriteBlock returns: the arrays are then
+    // left empty. Node and element blocks do.
+    void SetHandOverOnWrite(bool handOver) { m_handOverOnWrite = handOver; }
 
 protected:
     bool LogOn() const { return m_logger.p() && m_logger->level() >= gzn::Logger::LEVEL_ERROR; }
@@ -155,6 +159,7 @@ protected:
     bool m_dataLoaded = false;
     bool m_metaDataLoaded = false;
     bool m_metaDataResult = true;
+    bool m_handOverOnWrite = false;
     gzn::ref<gzn::Logger> m_logger;
 };
 
@@ -256,6 +261,10 @@ public:
 private:
     bool ReadGroup(const gzn::XmlElement* g);
     bool CheckElementLayout();
+    // The connectivity written held by a 1-based copy (1), left to the caller (0), failed (-1).
+    int WriteHeldPositions(const WqString& name, const WqIntArray& positions);
+    // The connectivity written shifted to 1-based in place and back.
+    bool WriteShiftedInPlace(const WqString& name, WqIntArray& positions);
 
     int m_nodeBlockId = -1;
     int m_crossSectionsId = -1;

@@ -1,5 +1,6 @@
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -214,6 +215,19 @@ private:
 };
 
 } // namespace
+
+bool QelmDatabase::WriteDataHeld(const WqString& baseName, std::shared_ptr<const void> keep, const void* data,
+                                 size_t words)
+{
+    if (!m_access || m_writeAscii)
+        return false;
+    const WqString name = m_folder + WqString(kSep) + DataFileName(baseName);
+    if (!m_access->WriteDataHeld(name, std::move(keep), data, words, "Could not write binary data.")) {
+        QELM_DB_ERROR("Could not write new file for binary data.");
+        return false;
+    }
+    return true;
+}
 
 bool QelmDatabase::WriteDataInt(const WqString& baseName, const WqIntArray& values, unsigned int perLine)
 {

@@ -94,8 +94,10 @@ bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
         }
         ok = ok && block->TakeNodes(floats, ids);
     }
-    if (ok)
+    if (ok) {
+        block->SetHandOverOnWrite(true);
         ok = block->WriteBlock();
+    }
     if (!ok)
         LogError(gzn::String("Node block write error"), GZN_CODE_LOCATION);
     return ok;
@@ -212,6 +214,7 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());
+    block->SetHandOverOnWrite(true);
     ok = ok && block->WriteBlock();
     if (lent)
         lent->Swap(const_cast<WqIntArray&>(nodeIndices));
@@ -268,6 +271,7 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());
+    block->SetHandOverOnWrite(true);
     ok = ok && block->WriteBlock();
     if (lent)
         lent->Swap(const_cast<WqIntArray&>(elements->GetNodeIndices()));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LibUnstructGrid/base/WqNumeric.h"
+#include "LibUnstructGrid/base/WqParallel.h"
 #include "LibUnstructGrid/fem/WqODataFEMElements.h"
 #include "LibUnstructGrid/fem/WqODataFEMGeometry.h"
 
@@ -197,17 +198,20 @@ WqRealArray* WqDataPartScalarResult::GetValues(int mapping) const
 
 void WqDataPartScalarResult::ComputeRange()
 {
-    m_range.Reset();
     if (m_pFloats)
     {
-        const int n = m_pFloats->GetCount();
-        for (int i = 0; i < n; ++i)
-            m_range.Update(static_cast<double>((*m_pFloats)[i]), i, true);
+        const float* floats = m_pFloats->GetData();
+        m_range = WqRangeOf(m_pFloats->GetCount(), [floats](int i, double& v) {
+            v = static_cast<double>(floats[i]);
+            return true;
+        });
         return;
     }
-    const int n = m_pValues->GetCount();
-    for (int i = 0; i < n; ++i)
-        m_range.Update((*m_pValues)[i], i, true);
+    const double* values = m_pValues->GetData();
+    m_range = WqRangeOf(m_pValues->GetCount(), [values](int i, double& v) {
+        v = values[i];
+        return true;
+    });
 }
 
 void WqDataPartScalarResult::ConvertFloatUndefined()
@@ -263,8 +267,11 @@ bool WqDataPartScalarResult::ComputeNodeAverages(const WqDataFEMPart* pPart)
         m_pNodeAverages = nullptr;
         return true;
     }
-    for (int i = 0; i < nodeCount; ++i)
-        m_nodeAverageRange.Update((*m_pNodeAverages)[i], i, true);
+    const double* averages = m_pNodeAverages->GetData();
+    m_nodeAverageRange = WqRangeOf(nodeCount, [averages](int i, double& v) {
+        v = averages[i];
+        return true;
+    });
     return true;
 }
 
@@ -347,15 +354,15 @@ void VectorLengthRange(const Array* pValues, WqRange& range)
     range.Reset();
     if (!pValues)
         return;
-    const int n = pValues->GetCount();
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& c = (*pValues)[i];
+    const auto* values = pValues->GetData();
+    range = WqRangeOf(pValues->GetCount(), [values](int i, double& length2) {
+        const auto& c = values[i];
         const WqVector v(c.x, c.y, c.z);
         if (IsUndefined(v))
-            continue;
-        range.Update(v.x * v.x + v.y * v.y + v.z * v.z, i, true);
-    }
+            return false;
+        length2 = v.x * v.x + v.y * v.y + v.z * v.z;
+        return true;
+    });
     if (!range.IsInvalid(false) && range.min >= 0)
     {
         range.min = std::sqrt(range.min);

@@ -25,6 +25,7 @@
 #include "LibUnstructGrid/storage/WqOIFS.h"
 #include "LibUnstructGrid/fem/WqOMergeNodes.h"
 #include "LibUnstructGrid/base/WqNumeric.h"
+#include "LibUnstructGrid/base/WqParallel.h"
 #include "LibUnstructGrid/base/WqProgress.h"
 #include "LibUnstructGrid/base/WqTensor.h"
 
@@ -1381,10 +1382,13 @@ bool FillFloatVectors(WqVectorFloatArray& out, int count, const WqIntArray* list
     if (count > 0 && !out.Alloc(count, -1, true))
         return false;
     const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
-    for (int k = 0; k < count; ++k) {
-        const int s = SourceOf(list, first, k);
-        out[k] = s >= 0 && s < items ? fetch(s) : WqVectorFloat(undefined, undefined, undefined);
-    }
+    WqVectorFloat* to = out.GetData();
+    WqForPieces(count, [&](int from, int end) {
+        for (int k = from; k < end; ++k) {
+            const int s = SourceOf(list, first, k);
+            to[k] = s >= 0 && s < items ? fetch(s) : WqVectorFloat(undefined, undefined, undefined);
+        }
+    });
     return true;
 }
 
@@ -1564,11 +1568,13 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
                 if (!values->Alloc(count, -1, true))
                     return false;
                 float* out = values->GetData();
-                for (int k = 0; k < count; ++k) {
-                    const int s = SourceOf(list, first, k);
-                    out[k] = s >= 0 && s < items ? Quiet(floats[static_cast<size_t>(s) * stride + base])
-                                                 : WqNarrowToFloat(WQ_UNDEFINED_VALUE);
-                }
+                WqForPieces(count, [&](int from, int end) {
+                    for (int k = from; k < end; ++k) {
+                        const int s = SourceOf(list, first, k);
+                        out[k] = s >= 0 && s < items ? Quiet(floats[static_cast<size_t>(s) * stride + base])
+                                                     : WqNarrowToFloat(WQ_UNDEFINED_VALUE);
+                    }
+                });
             }
             partResult->SetFloatValues(values.release());
             return true;
@@ -1589,12 +1595,15 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
             if (!narrowed->Alloc(count, -1, true))
                 return false;
             float* out = narrowed->GetData();
-            for (int k = 0; k < count; ++k) {
-                const int s = SourceOf(list, first, k);
-                out[k] = WqNarrowToFloat(s >= 0 && s < items ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base,
-                                                                            stride, request.info->strainType)
-                                                             : WQ_UNDEFINED_VALUE);
-            }
+            WqForPieces(count, [&](int from, int end) {
+                for (int k = from; k < end; ++k) {
+                    const int s = SourceOf(list, first, k);
+                    out[k] = WqNarrowToFloat(s >= 0 && s < items
+                                                 ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
+                                                                request.info->strainType)
+                                                 : WQ_UNDEFINED_VALUE);
+                }
+            });
             partResult->SetFloatValues(narrowed.release());
             return true;
         }
@@ -1602,13 +1611,15 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
             delete values;
             return false;
         }
-        for (int k = 0; k < count; ++k) {
-            const int s = SourceOf(list, first, k);
-            (*values)[k] = s >= 0 && s < items
-                               ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
-                                              request.info->strainType)
-                               : WQ_UNDEFINED_VALUE;
-        }
+        double* to = values->GetData();
+        WqForPieces(count, [&](int from, int end) {
+            for (int k = from; k < end; ++k) {
+                const int s = SourceOf(list, first, k);
+                to[k] = s >= 0 && s < items ? DeriveScalar(op, data + static_cast<size_t>(s) * stride + base, stride,
+                                                           request.info->strainType)
+                                            : WQ_UNDEFINED_VALUE;
+            }
+        });
         partResult->SetValues(values);
         return true;
     });
@@ -1739,20 +1750,23 @@ bool WqDataFEMInterface::GetVector(const WqFEMResultSpec& spec, WqDataVectorResu
             delete values;
             return false;
         }
-        for (int k = 0; k < count; ++k) {
-            const int s = SourceOf(list, first, k);
-            if (s < 0 || s >= items) {
-                (*values)[k] = WqUndefinedVector;
-                continue;
+        WqVector* to = values->GetData();
+        WqForPieces(count, [&](int from, int end) {
+            for (int k = from; k < end; ++k) {
+                const int s = SourceOf(list, first, k);
+                if (s < 0 || s >= items) {
+                    to[k] = WqUndefinedVector;
+                    continue;
+                }
+                const double* c = data + static_cast<size_t>(s) * stride;
+                if (tensor) {
+                    to[k] = PrincipalVector(c, stride, op - WQ_DERIVE_PRINCIPAL_VECTOR_1);
+                } else {
+                    c += base;
+                    to[k] = w >= 3 ? WqVector(c[0], c[1], c[2]) : WqVector(c[0], c[1], 0.0);
+                }
             }
-            const double* c = data + static_cast<size_t>(s) * stride;
-            if (tensor) {
-                (*values)[k] = PrincipalVector(c, stride, op - WQ_DERIVE_PRINCIPAL_VECTOR_1);
-            } else {
-                c += base;
-                (*values)[k] = w >= 3 ? WqVector(c[0], c[1], c[2]) : WqVector(c[0], c[1], 0.0);
-            }
-        }
+        });
         partResult->SetValues(values);
         return true;
     });

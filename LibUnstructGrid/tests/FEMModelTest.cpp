@@ -1,4 +1,5 @@
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,63 @@ TEST(FEMResults, ScalarRanges)
     s->SetValues(nullptr);
     EXPECT_EQ(s->GetNumValues(), 0);
     EXPECT_TRUE(s->GetRange().IsInvalid(false));
+}
+
+TEST(FEMResults, RangesOfLargePartsKeepTheFirstIndexOfEachExtreme)
+{
+    // Large enough to be split over the cores: the extremes repeat far apart (the first
+    // index must win), undefined values and NaNs sit among them, and values in [1e300,
+    // 1e308] stay out of the minimum as in one pass.
+    const int n = 1000003;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        values[static_cast<std::size_t>(i)] = std::sin(i * 0.001) * 10.0;
+    for (int i : {70001, 500000, 999999})
+        values[static_cast<std::size_t>(i)] = -20.0;
+    for (int i : {131072, 131073, 900000})
+        values[static_cast<std::size_t>(i)] = 20.0;
+    values[3] = kU;
+    values[200000] = NAN;
+    values[300000] = 1e301;
+    WqRange expected;
+    for (int i = 0; i < n; ++i)
+        expected.Update(values[static_cast<std::size_t>(i)], i, true);
+    ASSERT_EQ(expected.minIndex, 70001);
+    ASSERT_EQ(expected.maxIndex, 300000);
+
+    Ref<WqDataPartScalarResult> s(new WqDataPartScalarResult);
+    s->SetValues(Reals(values));
+    EXPECT_EQ(s->GetRange().min, expected.min);
+    EXPECT_EQ(s->GetRange().minIndex, expected.minIndex);
+    EXPECT_EQ(s->GetRange().max, expected.max);
+    EXPECT_EQ(s->GetRange().maxIndex, expected.maxIndex);
+
+    values[300000] = 0;
+    WqFloatArray* floats = new WqFloatArray;
+    ASSERT_TRUE(floats->Alloc(n, -1, true));
+    for (int i = 0; i < n; ++i)
+        (*floats)[i] = WqNarrowToFloat(values[static_cast<std::size_t>(i)]);
+    s->SetFloatValues(floats);
+    EXPECT_EQ(s->GetRange().min, -20.0);
+    EXPECT_EQ(s->GetRange().minIndex, 70001);
+    EXPECT_EQ(s->GetRange().max, 20.0);
+    EXPECT_EQ(s->GetRange().maxIndex, 131072);
+
+    // Vectors: the range of the squared lengths' roots, an undefined vector left out.
+    WqVectorArray* vectors = new WqVectorArray;
+    ASSERT_TRUE(vectors->Alloc(n, -1, true));
+    for (int i = 0; i < n; ++i)
+        (*vectors)[i] = WqVector(values[static_cast<std::size_t>(i)], 0, 0);
+    (*vectors)[3] = WqVector(1, kU, 0);
+    (*vectors)[600000] = WqVector(0, 0, 0);
+    (*vectors)[700000] = WqVector(0, 0, 0);
+    Ref<WqDataPartVectorResult> v(new WqDataPartVectorResult);
+    v->SetValues(vectors);
+    EXPECT_EQ(v->GetRange().min, 0.0);
+    EXPECT_EQ(v->GetRange().max, 20.0);
+    EXPECT_EQ(v->GetRange().maxIndex, 70001);
+    const int firstZero = v->GetRange().minIndex;
+    EXPECT_EQ(firstZero, 0); // sin(0) * 10 is the first zero length
 }
 
 TEST(FEMResults, VectorAndTensorBasics)

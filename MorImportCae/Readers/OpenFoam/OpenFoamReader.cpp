@@ -5,7 +5,6 @@
 #include <climits>
 #include <memory>
 #include <new>
-#include <set>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
@@ -362,12 +361,12 @@ bool OpenFoamReader::getParts(QelRElementGroupInfo& group)
     std::vector<int> ids, cellParts;
     if (!boundaryAwarePartIds(ids, &cellParts))
         return false;
-    const std::set<int> withCells(cellParts.begin(), cellParts.end());
-    const std::set<int> parts(ids.begin(), ids.end());
-    for (int id : parts) {
+    VdmSortUnique(cellParts);
+    VdmSortUnique(ids);
+    for (int id : ids) {
         if (id == -1)
             continue;
-        const unsigned char boundary = withCells.count(id) ? 0 : 1;
+        const unsigned char boundary = std::binary_search(cellParts.begin(), cellParts.end(), id) ? 0 : 1;
         group.AddPart(id, m_vdmAccess.partName(id), boundary);
     }
     return true;

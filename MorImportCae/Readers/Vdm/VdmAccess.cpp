@@ -30,6 +30,38 @@
 #include "platform/os/qpConsole.h"
 #include "platform/os/qpFile.h"
 
+void VdmSortUnique(std::vector<int>& ids)
+{
+    const auto sortUnique = [&ids] {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    };
+    if (ids.size() < 64) {
+        sortUnique();
+        return;
+    }
+    const auto range = std::minmax_element(ids.begin(), ids.end());
+    const long long low = *range.first;
+    const unsigned long long span = static_cast<unsigned long long>(static_cast<long long>(*range.second) - low) + 1;
+    if (span > ids.size()) {
+        sortUnique();
+        return;
+    }
+    std::vector<unsigned char> seen;
+    try {
+        seen.assign(static_cast<std::size_t>(span), 0);
+    } catch (const std::bad_alloc&) {
+        sortUnique();
+        return;
+    }
+    for (const int id : ids)
+        seen[static_cast<std::size_t>(id - low)] = 1;
+    ids.clear();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (seen[i])
+            ids.push_back(static_cast<int>(low + static_cast<long long>(i)));
+}
+
 namespace {
 
 const char kRemeshPrefix[] = "REMESH.L:";
@@ -560,20 +592,12 @@ std::vector<int> VdmAccess::elementPartIds()
     return ids;
 }
 
-void VdmAccess::distinctIds(std::vector<int>& ids)
-{
-    // The runs go first: what is left to sort is a few values, not one per element.
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-}
-
 WqString VdmAccess::partName(int partId)
 {
     if (m_partNames.empty()) {
         vis_Connect* c = connect();
         std::vector<int> ids = elementPartIds();
-        distinctIds(ids);
+        VdmSortUnique(ids);
         try {
             for (int id : ids) {
                 char name[256] = {};

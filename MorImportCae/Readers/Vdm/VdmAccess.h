@@ -40,6 +40,11 @@ namespace gzn {
 class Logger;
 }
 
+// Sorts the ids ascending and drops repeats. The part and type ids of a million elements are
+// mostly a few values in a narrow range: they are marked in a mask of that range, in one
+// pass, instead of being sorted.
+void VdmSortUnique(std::vector<int>& ids);
+
 // One remesh library, reached through a "REMESH.L:<n>" dataset of the base library.
 struct VdmRemeshEntry
 {
@@ -108,8 +113,6 @@ public:
     // The 1-based node index of a node user id; 0 when unknown.
     int nodeIndex(int userId);
     std::vector<int> elementPartIds();
-    // Sorts per-element ids (runs of one value, mostly) and drops the repeats.
-    static void distinctIds(std::vector<int>& ids);
     WqString partName(int partId);
 
     // Remeshing.

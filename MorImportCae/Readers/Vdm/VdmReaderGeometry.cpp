@@ -218,7 +218,7 @@ bool VdmReader::getParts(QelRElementGroupInfo& group)
     std::vector<int> ids;
     if (!elementPartIdsFiltered(ids))
         return false;
-    VdmAccess::distinctIds(ids);
+    VdmSortUnique(ids);
     for (int id : ids) {
         if (id == -1)
             continue;

@@ -1,11 +1,12 @@
 // The kit access object and the dataset handle against the kit's test format library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "LibUnstructGrid/storage/WqOArray.h"
@@ -703,21 +704,32 @@ TEST(VdmDatasetNames, ResultTestLocationIndicesAndGroups)
     }
 }
 
-} // namespace
-
-TEST(VdmAccessIds, DistinctIdsAreSortedWithoutRepeats)
+TEST(VdmSortUnique, GivesTheSortedDistinctIdsWhetherMarkedOrSorted)
 {
-    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
-        {{}, {}},
-        {{4, 4, 4, 4}, {4}},
-        {{3, 3, 1, 1, 3, 2, 2, 1}, {1, 2, 3}}, // runs that come back
-        {{-1, 5, 5, -1, 0}, {-1, 0, 5}},
+    const auto reference = [](std::vector<int> ids) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     };
-    for (const auto& c : cases) {
-        std::vector<int> ids = c.first;
-        VdmAccess::distinctIds(ids);
-        EXPECT_EQ(ids, c.second);
+    std::vector<std::vector<int>> cases = {{}, {5}, {3, -1, 3, 2, -1}};
+    // Many ids in a narrow range, -1 among them (marked), the range as wide as the count
+    // (marked), one wider (sorted), and ids at both ends of int (sorted).
+    std::vector<int> narrow, edge, wide, extremes;
+    for (int i = 0; i < 100000; ++i) {
+        narrow.push_back((i * 7919) % 13 - 1);
+        edge.push_back(i % 1000 == 0 ? 99999 : i % 17);
+        wide.push_back(i % 3 == 0 ? 100000 : i % 5);
+        extremes.push_back(i % 2 ? INT_MAX : INT_MIN + i % 4);
+    }
+    edge.push_back(0);
+    cases.insert(cases.end(), {narrow, edge, wide, extremes});
+    for (const std::vector<int>& ids : cases) {
+        std::vector<int> got = ids;
+        VdmSortUnique(got);
+        EXPECT_EQ(got, reference(ids)) << ids.size() << " ids";
     }
 }
+
+} // namespace
 
 } // namespace vdm_access_test
