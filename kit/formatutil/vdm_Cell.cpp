@@ -42,24 +42,94 @@ bool Contains(const int* ids, int n, int id)
     return false;
 }
 
-// The position of id among the first n (at most 8) of the 8 nodes; n when it is not there.
-int FindNode(const int* nodes, int n, int id)
-{
+// The distinct nodes of a cell (at most 8) for the one-look classification. With SSE2 they
+// stay in two registers: a node written to memory and read back at once as part of a wider
+// load would wait for the store on every lookup.
 #if defined(__SSE2__) && defined(__GNUC__)
-    const __m128i key = _mm_set1_epi32(id);
-    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes)), key);
-    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + 4)), key);
-    const unsigned hits = (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
-                           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4) &
-                          ((1u << n) - 1);
-    return hits != 0 ? __builtin_ctz(hits) : n;
+struct NodeTable
+{
+    __m128i low = _mm_setzero_si128();
+    __m128i high = _mm_setzero_si128();
+    int count = 0;
+
+    // The position of id among the nodes; count when it is not there.
+    int Find(int id) const
+    {
+        const __m128i key = _mm_set1_epi32(id);
+        const unsigned hits = (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, key)))) |
+                               static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, key))))
+                                   << 4) &
+                              ((1u << count) - 1);
+        return hits != 0 ? __builtin_ctz(hits) : count;
+    }
+    // Appends id (count < 8).
+    void Add(int id)
+    {
+        const __m128i key = _mm_set1_epi32(id);
+        const __m128i at = _mm_set1_epi32(count);
+        const __m128i inlow = _mm_cmpeq_epi32(_mm_set_epi32(3, 2, 1, 0), at);
+        const __m128i inhigh = _mm_cmpeq_epi32(_mm_set_epi32(7, 6, 5, 4), at);
+        low = _mm_or_si128(_mm_andnot_si128(inlow, low), _mm_and_si128(inlow, key));
+        high = _mm_or_si128(_mm_andnot_si128(inhigh, high), _mm_and_si128(inhigh, key));
+        ++count;
+    }
+};
 #else
-    int j = 0;
-    while (j < n && nodes[j] != id)
-        ++j;
-    return j;
+struct NodeTable
+{
+    int nodes[8] = {};
+    int count = 0;
+
+    int Find(int id) const
+    {
+        int j = 0;
+        while (j < count && nodes[j] != id)
+            ++j;
+        return j;
+    }
+    void Add(int id) { nodes[count++] = id; }
+};
 #endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// Six quadrilaterals (the usual cell of a hexahedral mesh) make a hexahedron exactly when no
+// face repeats a node, no two faces share three nodes and the faces name eight nodes: what
+// the face-by-face rules decide, found here from the faces two by two without a node table.
+bool SixQuadrilateralsMakeAHexahedron(const int* const* faces)
+{
+    static const unsigned char kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    // Each face and its three rotations.
+    __m128i face[kFaces][4];
+    for (int k = 0; k < kFaces; ++k) {
+        face[k][0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces[k]));
+        face[k][1] = _mm_shuffle_epi32(face[k][0], 0x39);
+        face[k][2] = _mm_shuffle_epi32(face[k][0], 0x4E);
+        face[k][3] = _mm_shuffle_epi32(face[k][0], 0x93);
+    }
+    int distinct = 0;
+    for (int k = 0; k < kFaces; ++k) {
+        // A node twice in the face: some node equal to the next or the one after it.
+        const __m128i twice =
+            _mm_or_si128(_mm_cmpeq_epi32(face[k][0], face[k][1]), _mm_cmpeq_epi32(face[k][0], face[k][2]));
+        if (_mm_movemask_ps(_mm_castsi128_ps(twice)) != 0)
+            return false;
+        // The face's nodes found in each earlier face.
+        unsigned earlier = 0;
+        for (int e = 0; e < k; ++e) {
+            __m128i in = _mm_cmpeq_epi32(face[k][0], face[e][0]);
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][1]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][2]));
+            in = _mm_or_si128(in, _mm_cmpeq_epi32(face[k][0], face[e][3]));
+            const unsigned shared = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
+            if (kBits[shared] >= 3)
+                return false;
+            earlier |= shared;
+        }
+        distinct += kBits[~earlier & 15u];
+    }
+    return distinct == 8;
 }
+#endif
 
 int CountBits(unsigned bits)
 {
@@ -203,8 +273,19 @@ void vdm_CellFinish(int* store, unsigned char* cells, int n)
 void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, int* shape, int* length)
 {
     bool quick = nfaces <= kFaces;
-    for (int k = 0; k < nfaces && quick; ++k)
+    int quadrilaterals = 0;
+    for (int k = 0; k < nfaces && quick; ++k) {
         quick = counts[k] == 3 || counts[k] == 4;
+        quadrilaterals += counts[k] == 4;
+    }
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (quick && quadrilaterals == kFaces) {
+        const bool hexahedron = SixQuadrilateralsMakeAHexahedron(faces);
+        *shape = hexahedron ? 7 : kPolyhedron;
+        *length = hexahedron ? 0 : kFaces * 5;
+        return;
+    }
+#endif
     if (!quick) {
         unsigned char cell[VDM_CELL_RECORD] = {};
         int store[VDM_CELL_STORE];
@@ -218,9 +299,10 @@ void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, in
     // a face is the mask of its nodes. What makes a polyhedron face by face (a node twice
     // in a face, three nodes shared with an earlier face, a ninth node, a fifth triangle)
     // makes one here, and a polyhedron's stream is every face's loop whenever it became one.
-    int nodes[8] = {};
+    NodeTable nodes;
     unsigned masks[kFaces] = {};
-    int distinct = 0, triangles = 0, quadrilaterals = 0;
+    int triangles = 0;
+    quadrilaterals = 0;
     long long stream = 0;
     bool polyhedron = false;
     for (int k = 0; k < nfaces; ++k) {
@@ -232,13 +314,13 @@ void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, in
             continue;
         unsigned mask = 0;
         for (int i = 0; i < n && !polyhedron; ++i) {
-            const int j = FindNode(nodes, distinct, faces[k][i]);
-            if (j == distinct) {
-                if (distinct == 8) {
+            const int j = nodes.Find(faces[k][i]);
+            if (j == nodes.count) {
+                if (nodes.count == 8) {
                     polyhedron = true;
                     break;
                 }
-                nodes[distinct++] = faces[k][i];
+                nodes.Add(faces[k][i]);
             }
             const unsigned bit = 1u << j;
             polyhedron = (mask & bit) != 0;
@@ -249,6 +331,7 @@ void vdm_CellClassify(int nfaces, const int* counts, const int* const* faces, in
         masks[k] = mask;
     }
     polyhedron = polyhedron || triangles > 4;
+    const int distinct = nodes.count;
     int code = kPolyhedron;
     if (!polyhedron) {
         if (triangles == 4 && quadrilaterals == 0 && distinct == 4)

@@ -223,6 +223,17 @@ void vis_ShapeAddFace(int shape, int kind, int n, const int* ids, int end, int* 
         AddStreamFace(kind, n, ids, end, list);
         return;
     }
+    if (shape == VIS_SHAPE_HEX) {
+        // The usual case first: the quadrilaterals of a hexahedron, while a slot is empty.
+        if (kind != VIS_SHAPE_QUAD || n < 4 || end < 8)
+            return;
+        for (int i = 0; i < end; ++i)
+            if (list[i] < 1) {
+                AddHexFace(ids, list);
+                return;
+            }
+        return;
+    }
     const int needed = NeededSlots(shape);
     if (needed == 0 || end < needed)
         return;

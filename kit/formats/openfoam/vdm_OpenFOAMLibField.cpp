@@ -7,6 +7,7 @@
 // numbering of its mesh and every position against the dataset's length.
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -493,6 +494,52 @@ void Store(const Values& v, int e, const double* x)
     }
 }
 
+// Values first .. first+m-1 of a binary list (m x components, as read) to their entities,
+// as Put would put them one by one. Lists of a mesh's cells or points without merged nodes
+// look their entities up in the numbering directly.
+template <typename Real> void PutBlock(const Values& v, const Target& t, std::int64_t first, int m, const Real* raw)
+{
+    const int n = v.components;
+    double x[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (t.capture || !t.store || t.set || t.merge || !t.ids || t.ids->first != 0 || n > 9) {
+        for (int i = 0; i < m; ++i) {
+            for (int k = 0; k < n; ++k)
+                x[k] = raw[static_cast<std::int64_t>(i) * n + k];
+            Put(v, t, first + i, x);
+        }
+        return;
+    }
+    // Entities the numbering holds (beyond them EntityOf finds 0 and nothing is stored).
+    int highest = -1;
+    vsy_IntVecMaxIndex(t.ids, &highest);
+    const int* ids = vsy_IntVecPtr(t.ids);
+    std::int64_t end = first + m;
+    end = std::min<std::int64_t>(end, t.count);
+    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(highest) + 1);
+    if (!ids)
+        return;
+    if (v.datatype == SYS_FLOAT && n != 6) {
+        // Single precision in file order: straight into the buffer.
+        float* out = static_cast<float*>(v.buffer);
+        for (std::int64_t i = first; i < end; ++i) {
+            const int e = ids[i];
+            const std::int64_t at = (static_cast<std::int64_t>(e) - 1) * n;
+            if (e < 1 || at + n > v.length)
+                continue;
+            const Real* from = raw + (i - first) * n;
+            for (int k = 0; k < n; ++k)
+                out[at + k] = static_cast<float>(from[k]);
+        }
+        return;
+    }
+    for (std::int64_t i = first; i < end; ++i) {
+        const Real* from = raw + (i - first) * n;
+        for (int k = 0; k < n; ++k)
+            x[k] = from[k];
+        Store(v, ids[i], x);
+    }
+}
+
 // n words (one component) or "(" n words ")" into x; false when malformed.
 bool ReadTuple(vdm_OpenFOAMLib* lib, int n, double* x)
 {
@@ -575,12 +622,10 @@ int ReadFieldValues(vdm_OpenFOAMLib* lib, const vdm_OpenFOAMLibFile* file, const
                 failed = 1;
                 break;
             }
-            for (int i = 0; i < m; ++i) {
-                for (int k = 0; k < n; ++k)
-                    x[k] = lib->scalarwidth == 2 ? static_cast<double*>(raw)[i * n + k]
-                                                 : static_cast<float*>(raw)[i * n + k];
-                Put(v, t, first + i, x);
-            }
+            if (lib->scalarwidth == 2)
+                PutBlock(v, t, first, m, static_cast<const double*>(raw));
+            else
+                PutBlock(v, t, first, m, static_cast<const float*>(raw));
         }
         vsy_Free(raw);
         if (failed || Next(lib) != VDM_OPENFOAM_TOKEN_RPAREN)

@@ -14,6 +14,8 @@ namespace {
 
 // Binary labels are read in chunks of this many.
 const int kLabelChunk = 65536;
+// Lists of more labels than this are sized once from their count.
+const int kPresizeLabels = 4096;
 
 int Next(vdm_OpenFOAMLib* lib)
 {
@@ -113,7 +115,17 @@ int vdm_OpenFOAMLib_ListStart(vdm_OpenFOAMLib* lib, std::int64_t* count)
 
 int vdm_OpenFOAMLib_ReadLabels(vdm_OpenFOAMLib* lib, std::int64_t count, int rule, vdm_OpenFOAMLibInts* out)
 {
-    if (vdm_OpenFOAMLib_Binary(lib)) {
+    // A long list whose values the rest of the file can hold (4 or 8 bytes a binary label,
+    // a digit and a separator a word) is given its room at once; short ones (the faces of a
+    // face list) grow without asking the file's size.
+    const bool binary = vdm_OpenFOAMLib_Binary(lib);
+    if (count > kPresizeLabels && out->n + count > out->cap) {
+        const std::int64_t bytes = vdm_OpenFOAMLibioLeft(lib->io);
+        const std::int64_t each = !binary ? 2 : lib->labelwidth == 1 ? 8 : 4;
+        if (bytes >= 0 && count <= bytes / each && !vdm_OpenFOAMLibIntsReserve(out, out->n + count))
+            return 3;
+    }
+    if (binary) {
         if (count < 0)
             return 1;
         std::int64_t left = count;

@@ -4,7 +4,8 @@
 // the skipping of statements, all on the library's file reader (lib->io).
 //
 // Arrays grow with the values actually read, so that a count word of a file never sizes
-// an allocation by itself.
+// an allocation by itself: a long list is sized once from its count only when the rest of
+// the file can hold that many values.
 #include <cstdint>
 
 struct vdm_OpenFOAMLib;

@@ -5,7 +5,7 @@
 //
 // Every count, label and offset read from a file is checked before it indexes anything;
 // arrays grow with the values actually read, so that a count word alone never sizes an
-// allocation.
+// allocation (a long list is sized once from its count only when the file can hold it).
 #include "kit/formats/openfoam/vdm_OpenFOAMLib.h"
 
 #include <algorithm>
@@ -66,37 +66,6 @@ bool Reserve(IntBuf& b, std::int64_t need)
 void Release(IntBuf& b)
 {
     vdm_OpenFOAMLibIntsFree(&b);
-}
-
-struct LongBuf
-{
-    std::int64_t* v = nullptr;
-    std::int64_t n = 0;
-    std::int64_t cap = 0;
-};
-
-// Room for `need` entries: at least the growth by half.
-bool ReserveLong(LongBuf& b, std::int64_t need)
-{
-    if (need > b.cap) {
-        std::int64_t cap = b.cap < 1024 ? 1024 : b.cap + b.cap / 2;
-        if (cap < need)
-            cap = need;
-        void* p = vsy_ReallocArray(b.v, cap, sizeof(std::int64_t));
-        if (!p)
-            return false;
-        b.v = static_cast<std::int64_t*>(p);
-        b.cap = cap;
-    }
-    return true;
-}
-
-bool PushLong(LongBuf& b, std::int64_t value)
-{
-    if (b.n >= b.cap && !ReserveLong(b, b.n + 1))
-        return false;
-    b.v[b.n++] = value;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,8 +145,10 @@ bool SkipStatement(vdm_OpenFOAMLib* lib)
 struct MeshBuild
 {
     vdm_OpenFOAMLibMeshDir* dir = nullptr;
-    std::int64_t firstface = 0; // its first face in the face store
     int numfaces = 0;
+    IntBuf facestart = {}; // face f: nodes facestart[f] .. facestart[f+1]-1 of facenodes
+    IntBuf facenodes = {}; // model node numbers
+    int maxface = 0;       // nodes of its largest face
     IntBuf owner = {}; // per face: the owner's element number
     IntBuf neighbour = {}; // per internal face: the neighbour's element number
     int firstcell = 0; // element number of its cell 0 minus 1
@@ -191,8 +162,6 @@ struct Build
     vdm_OpenFOAMLib* lib = nullptr;
     MeshBuild* meshes = nullptr;
     int nmeshes = 0;
-    LongBuf facestart; // face g: nodes facestart[g] .. facestart[g+1]-1 of facenodes
-    IntBuf facenodes = {};  // model node numbers
     IntBuf cellpart = {};   // per cell: its part (0 none)
     int totalcells = 0;
 };
@@ -202,27 +171,26 @@ void ReleaseBuild(Build& b)
     for (int m = 0; m < b.nmeshes; ++m) {
         Release(b.meshes[m].owner);
         Release(b.meshes[m].neighbour);
+        Release(b.meshes[m].facestart);
+        Release(b.meshes[m].facenodes);
         vsy_Free(b.meshes[m].patches);
     }
     vsy_Free(b.meshes);
     b.meshes = nullptr;
     b.nmeshes = 0;
-    vsy_Free(b.facestart.v);
-    b.facestart = LongBuf();
-    Release(b.facenodes);
     Release(b.cellpart);
     if (b.lib->procpatches)
         vsy_DictionaryClear(b.lib->procpatches);
 }
 
-int FaceSize(const Build& b, std::int64_t g)
+int FaceSize(const MeshBuild& mesh, int f)
 {
-    return static_cast<int>(b.facestart.v[g + 1] - b.facestart.v[g]);
+    return mesh.facestart.v[f + 1] - mesh.facestart.v[f];
 }
 
-const int* FaceNodes(const Build& b, std::int64_t g)
+const int* FaceNodes(const MeshBuild& mesh, int f)
 {
-    return b.facenodes.v + b.facestart.v[g];
+    return mesh.facenodes.v + mesh.facestart.v[f];
 }
 
 vsy_IntVec* NewIds(vsy_IntVec*& vec)
@@ -336,29 +304,34 @@ int AddPoints(Build& b, MeshBuild& mesh)
 // ---------------------------------------------------------------------------------------
 // Faces.
 
-// Appends one face of labels (local points, 0-based) to the face store as model nodes: 0,
-// 1 for a label that is no point of the mesh, 2 when memory fails.
-int AppendFace(Build& b, const MeshBuild& mesh, const int* labels, int n)
+// Appends one face of labels (local points, 0-based) to the mesh's face store as model
+// nodes: 0, 1 for a label that is no point of the mesh (or a store beyond the int range), 2
+// when memory fails.
+int AppendFace(MeshBuild& mesh, const int* labels, int n)
 {
     // The points' node numbers from 0: every point of the mesh was set.
     const int* ids = vsy_IntVecPtr(mesh.dir->pointids);
     const int npoints = mesh.dir->numpoints;
-    if (!Reserve(b.facenodes, b.facenodes.n + n))
+    if (mesh.facenodes.n + n > INT_MAX)
+        return 1;
+    if (!Reserve(mesh.facenodes, mesh.facenodes.n + n))
         return 2;
     for (int i = 0; i < n; ++i) {
         if (labels[i] < 0 || labels[i] >= npoints || !ids)
             return 1;
-        b.facenodes.v[b.facenodes.n + i] = ids[labels[i]];
+        mesh.facenodes.v[mesh.facenodes.n + i] = ids[labels[i]];
     }
-    b.facenodes.n += n;
-    return PushLong(b.facestart, b.facenodes.n) ? 0 : 2;
+    mesh.facenodes.n += n;
+    mesh.maxface = std::max(mesh.maxface, n);
+    return vdm_OpenFOAMLibIntsPush(&mesh.facestart, static_cast<int>(mesh.facenodes.n)) ? 0 : 2;
 }
 
+// The faces of a mesh into its own face store: the offsets and node labels as read (a
+// compact list's offsets are kept as they are), the labels turned into model nodes in place.
 int ReadFaces(Build& b, MeshBuild& mesh)
 {
     vdm_OpenFOAMLib* lib = b.lib;
     const vdm_OpenFOAMLibFile* file = mesh.dir->faces;
-    mesh.firstface = b.facestart.n - 1;
     mesh.numfaces = 0;
     if (!file || !OpenData(lib, file))
         return Report(lib, SYS_ERROR_FORMAT, "Invalid faces file");
@@ -368,13 +341,13 @@ int ReadFaces(Build& b, MeshBuild& mesh)
         return lib->ierr;
     if (start == 0)
         return Report(lib, SYS_ERROR_FORMAT, "Invalid faces file");
-    const std::int64_t before = b.facestart.n;
     IntBuf labels = {};
     int failed = 0; // 1 invalid, 2 memory, or a token error (the flag is set)
     if (std::strcmp(file->cls, "faceCompactList") == 0) {
         // Offsets (count + 1 of them), then the node labels of all faces.
-        const int r = ReadLabels(lib, count, 2, labels);
-        IntBuf nodes = {};
+        const int r = ReadLabels(lib, count, 2, mesh.facestart);
+        IntBuf& offsets = mesh.facestart;
+        IntBuf& nodes = mesh.facenodes;
         std::int64_t ncount = -1;
         int r2 = 0;
         if (r == 0) {
@@ -385,43 +358,46 @@ int ReadFaces(Build& b, MeshBuild& mesh)
             failed = 4;
         else if (r == 3 || r2 == 3)
             failed = 2;
-        else if (r != 0 || r2 != 0 || labels.n < 1 || labels.v[0] != 0 || labels.n - 1 > INT_MAX)
+        else if (r != 0 || r2 != 0 || offsets.n < 1 || offsets.v[0] != 0 || offsets.n - 1 > INT_MAX)
             failed = 1;
         // The faces follow one another in the node labels: the offsets only have to rise
-        // within them. The store's ends are then known and it grows once; the labels
-        // become model nodes in one pass (in place when they start the store).
-        for (std::int64_t i = 0; failed == 0 && i + 1 < labels.n; ++i)
-            if (labels.v[i + 1] < labels.v[i] || labels.v[i + 1] > nodes.n)
-                failed = 1;
-        const std::int64_t used = failed == 0 ? labels.v[labels.n - 1] : 0;
-        if (failed == 0 && !ReserveLong(b.facestart, b.facestart.n + labels.n - 1))
-            failed = 2;
-        if (failed == 0 && b.facenodes.n > 0 && !Reserve(b.facenodes, b.facenodes.n + used))
-            failed = 2;
-        const int* ids = failed == 0 ? vsy_IntVecPtr(mesh.dir->pointids) : nullptr;
-        const int npoints = mesh.dir->numpoints;
-        if (failed == 0 && used > 0 && !ids)
-            failed = 1;
-        const std::int64_t base = b.facenodes.n;
-        int* to = b.facenodes.n > 0 ? b.facenodes.v + base : nodes.v;
-        for (std::int64_t j = 0; failed == 0 && j < used; ++j) {
-            const int label = nodes.v[j];
-            if (label < 0 || label >= npoints)
+        // within them. The labels become model nodes in one pass, in place.
+        for (std::int64_t i = 0; failed == 0 && i + 1 < offsets.n; ++i) {
+            if (offsets.v[i + 1] < offsets.v[i] || offsets.v[i + 1] > nodes.n)
                 failed = 1;
             else
-                to[j] = ids[label];
+                mesh.maxface = std::max(mesh.maxface, offsets.v[i + 1] - offsets.v[i]);
         }
-        if (failed == 0) {
-            if (b.facenodes.n == 0) {
-                Release(b.facenodes);
-                b.facenodes = nodes;
-                nodes = IntBuf();
+        const std::int64_t used = failed == 0 ? offsets.v[offsets.n - 1] : 0;
+        const int* ids = failed == 0 ? vsy_IntVecPtr(mesh.dir->pointids) : nullptr;
+        const int npoints = mesh.dir->numpoints;
+        if (failed == 0 && used > 0 && (!ids || npoints < 1))
+            failed = 1;
+        if (failed == 0 && used > 0 && ids[npoints - 1] - ids[0] == npoints - 1) {
+            // The points were numbered one after the other (AddPoints): a label's node is
+            // the first point's plus the label.
+            const int first = ids[0];
+            unsigned outside = 0;
+            int* v = nodes.v;
+            for (std::int64_t j = 0; j < used; ++j) {
+                const unsigned label = static_cast<unsigned>(v[j]);
+                outside |= label >= static_cast<unsigned>(npoints) ? 1u : 0u;
+                v[j] = first + static_cast<int>(label);
             }
-            b.facenodes.n = base + used;
-            for (std::int64_t i = 1; i < labels.n; ++i)
-                b.facestart.v[b.facestart.n++] = base + labels.v[i];
+            failed = outside ? 1 : 0;
+        } else {
+            for (std::int64_t j = 0; failed == 0 && j < used; ++j) {
+                const int label = nodes.v[j];
+                if (label < 0 || label >= npoints)
+                    failed = 1;
+                else
+                    nodes.v[j] = ids[label];
+            }
         }
-        Release(nodes);
+        if (failed == 0)
+            nodes.n = used;
+    } else if (!vdm_OpenFOAMLibIntsPush(&mesh.facestart, 0)) {
+        failed = 2;
     } else {
         for (;;) {
             int code = Next(lib);
@@ -445,7 +421,7 @@ int ReadFaces(Build& b, MeshBuild& mesh)
                 failed = lib->ierr ? 4 : r == 3 ? 2 : 1;
                 break;
             }
-            failed = labels.n > INT_MAX ? 1 : AppendFace(b, mesh, labels.v, static_cast<int>(labels.n));
+            failed = labels.n > INT_MAX ? 1 : AppendFace(mesh, labels.v, static_cast<int>(labels.n));
             if (failed)
                 break;
         }
@@ -455,9 +431,9 @@ int ReadFaces(Build& b, MeshBuild& mesh)
         return lib->ierr;
     if (failed == 2)
         return MemoryFailure(lib);
-    if (failed == 1 || b.facestart.n - before > INT_MAX)
+    if (failed == 1 || mesh.facestart.n < 1 || mesh.facestart.n - 1 > INT_MAX)
         return Report(lib, SYS_ERROR_FORMAT, "Invalid faces file");
-    mesh.numfaces = static_cast<int>(b.facestart.n - before);
+    mesh.numfaces = static_cast<int>(mesh.facestart.n - 1);
     return 0;
 }
 
@@ -860,14 +836,18 @@ int FaceKind(int n)
 // The same for a cell's node list of count entries and its shape (face: room for n + 1).
 void PlaceFace(int shape, bool owner, const int* nodes, int n, int count, int* list, int* face)
 {
-    for (int i = 0; i < n; ++i)
-        face[i] = owner ? nodes[n - 1 - i] : nodes[i];
     if (shape == VIS_SHAPE_POLYHEDRON) {
+        for (int i = 0; i < n; ++i)
+            face[i] = owner ? nodes[n - 1 - i] : nodes[i];
         face[n] = face[0];
         vis_ShapeAddFace(shape, VIS_SHAPE_POLYGON, n + 1, face, count, list);
-    } else {
-        vis_ShapeAddFace(shape, FaceKind(n), n, face, count, list);
+        return;
     }
+    // A neighbour takes the face as stored.
+    if (owner)
+        for (int i = 0; i < n; ++i)
+            face[i] = nodes[n - 1 - i];
+    vis_ShapeAddFace(shape, FaceKind(n), n, owner ? face : nodes, count, list);
 }
 
 void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int n, IntBuf& scratch)
@@ -882,19 +862,6 @@ void AddFaceTo(vis_Connect* connect, int cell, bool owner, const int* nodes, int
     PlaceFace(shape, owner, nodes, n, count, list, scratch.v);
 }
 
-bool Complete(vis_Connect* connect, int cell)
-{
-    int count = 0;
-    int* list = nullptr;
-    vis_ConnectElemNodePtr(connect, cell, &count, &list);
-    if (!list || count < 1)
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (list[i] < 1)
-            return false;
-    return true;
-}
-
 void ZeroList(vis_Connect* connect, int cell)
 {
     int count = 0;
@@ -907,19 +874,19 @@ void ZeroList(vis_Connect* connect, int cell)
 int MaxFaceSize(const Build& b)
 {
     int most = 0;
-    for (std::int64_t g = 0; g + 1 < b.facestart.n; ++g)
-        if (FaceSize(b, g) > most)
-            most = FaceSize(b, g);
+    for (int m = 0; m < b.nmeshes; ++m)
+        most = std::max(most, b.meshes[m].maxface);
     return most;
 }
 
-// Runs fn(face, owner, neighbour) over every face of the built meshes.
+// Runs fn(nodes, size, owner, neighbour) over every face of the built meshes.
 template <typename Fn> void ForEachFace(const Build& b, Fn fn)
 {
     for (int m = 0; m < b.nmeshes; ++m) {
         const MeshBuild& mesh = b.meshes[m];
         for (int f = 0; f < mesh.numfaces; ++f)
-            fn(mesh.firstface + f, mesh.owner.v[f], f < mesh.neighbour.n ? mesh.neighbour.v[f] : 0);
+            fn(FaceNodes(mesh, f), FaceSize(mesh, f), mesh.owner.v[f],
+               f < mesh.neighbour.n ? mesh.neighbour.v[f] : 0);
     }
 }
 
@@ -1001,9 +968,9 @@ int BuildCells(Build& b)
             const int begin = i > 0 ? first.v[i - 1] : 0;
             const int end = first.v[i];
             for (int k = begin; k < end; ++k) {
-                const std::int64_t g = mesh.firstface + (static_cast<unsigned>(sides.v[k]) >> 1);
-                counts.v[k - begin] = FaceSize(b, g);
-                faces[k - begin] = FaceNodes(b, g);
+                const int f = static_cast<int>(static_cast<unsigned>(sides.v[k]) >> 1);
+                counts.v[k - begin] = FaceSize(mesh, f);
+                faces[k - begin] = FaceNodes(mesh, f);
             }
             int shape = 0, length = 0;
             vdm_CellClassify(end - begin, counts.v, faces, &shape, &length);
@@ -1014,7 +981,6 @@ int BuildCells(Build& b)
                 break;
             }
             vis_ConnectSetTopology(connect, c, shape, poly ? length : 0, 0, 0);
-            ZeroList(connect, c);
             if (b.cellpart.v[c - 1] > 0)
                 vis_ConnectSetElemAssoc(connect, VIS_ASSOC_PART, c, b.cellpart.v[c - 1]);
             if (decomposed && processor >= 0)
@@ -1023,20 +989,22 @@ int BuildCells(Build& b)
                 code = MemoryFailure(lib);
                 break;
             }
-            // The cell's faces, with its node list looked up once.
+            // The cell's node list, looked up once: emptied, given the cell's faces, checked.
             int count = 0;
             int* list = nullptr;
             vis_ConnectElemNodePtr(connect, c, &count, &list);
-            if (list && count > 0) {
-                int kitshape = 0, maxi = 0, maxj = 0, maxk = 0;
-                vis_ConnectTopology(connect, c, &kitshape, &maxi, &maxj, &maxk);
+            bool complete = list && count > 0;
+            if (complete) {
+                vsy_IntZero(list, count);
                 for (int k = begin; k < end; ++k) {
-                    const std::int64_t g = mesh.firstface + (static_cast<unsigned>(sides.v[k]) >> 1);
+                    const int f = static_cast<int>(static_cast<unsigned>(sides.v[k]) >> 1);
                     const bool owner = (sides.v[k] & 1) == 0;
-                    PlaceFace(kitshape, owner, FaceNodes(b, g), FaceSize(b, g), count, list, scratch.v);
+                    PlaceFace(shape, owner, FaceNodes(mesh, f), FaceSize(mesh, f), count, list, scratch.v);
                 }
+                for (int i = 0; i < count && complete; ++i)
+                    complete = list[i] >= 1;
             }
-            if (!Complete(connect, c)) {
+            if (!complete) {
                 broken[c] = 1;
                 ++nbroken;
             }
@@ -1062,8 +1030,8 @@ int BuildCells(Build& b)
             return MemoryFailure(lib);
         }
         vsy_IntZero(lengths.v, static_cast<std::int64_t>(ncells) + 1);
-        ForEachFace(b, [&](std::int64_t g, int owner, int neighbour) {
-            const std::int64_t add = static_cast<std::int64_t>(FaceSize(b, g)) + 1;
+        ForEachFace(b, [&](const int*, int size, int owner, int neighbour) {
+            const std::int64_t add = static_cast<std::int64_t>(size) + 1;
             if (broken[owner])
                 lengths.v[owner] = static_cast<int>(std::min<std::int64_t>(lengths.v[owner] + add, INT_MAX));
             if (neighbour > 0 && broken[neighbour])
@@ -1085,11 +1053,11 @@ int BuildCells(Build& b)
         }
         vis_ConnectSetParami(connect, VIS_CONNECT_REDEFINE, 0);
         if (code == 0)
-            ForEachFace(b, [&](std::int64_t g, int owner, int neighbour) {
+            ForEachFace(b, [&](const int* nodes, int size, int owner, int neighbour) {
                 if (broken[owner])
-                    AddFaceTo(connect, owner, true, FaceNodes(b, g), FaceSize(b, g), scratch);
+                    AddFaceTo(connect, owner, true, nodes, size, scratch);
                 if (neighbour > 0 && broken[neighbour])
-                    AddFaceTo(connect, neighbour, false, FaceNodes(b, g), FaceSize(b, g), scratch);
+                    AddFaceTo(connect, neighbour, false, nodes, size, scratch);
             });
         Release(lengths);
     }
@@ -1410,16 +1378,15 @@ int AddPatches(Build& b, MeshBuild& mesh)
         // The faces.
         for (int k = 0; k < patch.nfaces && code == 0; ++k) {
             const int f = patch.startface + k;
-            const std::int64_t g = mesh.firstface + f;
             const int cell = mesh.owner.v[f];
-            const int n = FaceSize(b, g);
-            const int local = MatchFace(connect, cell, FaceNodes(b, g), n, work.v);
+            const int n = FaceSize(mesh, f);
+            const int local = MatchFace(connect, cell, FaceNodes(mesh, f), n, work.v);
             int entries = 0;
             vis_IdTranCount(faceset, 0, &entries);
             vis_IdTranSetId(faceset, entries + 1, cell);
             vis_IdTranSetEnt(faceset, entries + 1, local);
             if (elements) {
-                const int element = AddFaceElement(lib, cell, local, FaceNodes(b, g), n, work);
+                const int element = AddFaceElement(lib, cell, local, FaceNodes(mesh, f), n, work);
                 if (element == 0) {
                     const int failed = vis_ConnectError(connect);
                     code = lib->ierr = failed ? failed : SYS_ERROR_OPERATION;
@@ -1522,11 +1489,11 @@ int MergeProcessors(Build& b)
         const double tol2 = tolerance * tolerance;
         const int nfaces = first->nfaces < second->nfaces ? first->nfaces : second->nfaces;
         for (int k = 0; k < nfaces; ++k) {
-            const std::int64_t g1 = b.meshes[first->mesh].firstface + first->startface + k;
-            const std::int64_t g2 = b.meshes[second->mesh].firstface + second->startface + k;
-            const int* n1 = FaceNodes(b, g1);
-            const int* n2 = FaceNodes(b, g2);
-            const int m1 = FaceSize(b, g1), m2 = FaceSize(b, g2);
+            const MeshBuild& mesh1 = b.meshes[first->mesh];
+            const MeshBuild& mesh2 = b.meshes[second->mesh];
+            const int* n1 = FaceNodes(mesh1, first->startface + k);
+            const int* n2 = FaceNodes(mesh2, second->startface + k);
+            const int m1 = FaceSize(mesh1, first->startface + k), m2 = FaceSize(mesh2, second->startface + k);
             // Faces of more nodes than a cell face has in practice are not paired node by node
             // (the search is quadratic in them).
             if (m1 > kMergeFaceNodes || m2 > kMergeFaceNodes)
@@ -1791,8 +1758,6 @@ int vdm_OpenFOAMLib_ReadMesh(vdm_OpenFOAMLib* lib)
     for (int m = 0; m < b.nmeshes && code == 0; ++m)
         code = AddPoints(b, b.meshes[m]);
     // 2. Faces.
-    if (code == 0 && !PushLong(b.facestart, 0))
-        code = MemoryFailure(lib);
     for (int m = 0; m < b.nmeshes && code == 0; ++m)
         code = ReadFaces(b, b.meshes[m]);
     // 3. Cells, zones and patches.

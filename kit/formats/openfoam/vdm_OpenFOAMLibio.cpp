@@ -1316,6 +1316,19 @@ int PeekAhead(vdm_OpenFOAMLibio* io, std::int64_t ahead, unsigned char* bytes)
 
 } // namespace
 
+std::int64_t vdm_OpenFOAMLibioLeft(vdm_OpenFOAMLibio* io)
+{
+    if (!io->file || vsy_ZFileIsGzip(io->file))
+        return -1;
+    // The stream goes back to the end of the buffered bytes, so the buffer stays valid.
+    const bool found = vsy_ZFileSeek(io->file, 0, SEEK_END) == 0;
+    const std::int64_t size = found ? vsy_ZFileTell(io->file) : -1;
+    if (vsy_ZFileSeek(io->file, io->fileoff, SEEK_SET) != 0 || size < 0)
+        return -1;
+    const std::int64_t left = size - Logical(io);
+    return left < 0 ? 0 : left;
+}
+
 void vdm_OpenFOAMLibioProbeWidth(vdm_OpenFOAMLibio* io, int n, int* width)
 {
     if (*width != -1 || !io->file || n < 0)

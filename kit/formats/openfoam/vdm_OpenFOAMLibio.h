@@ -173,6 +173,10 @@ void vdm_OpenFOAMLibioWordi(vdm_OpenFOAMLibio* io, int* value);
 // label above 100,000,000 means swapped, any other non-zero label as stored.
 void vdm_OpenFOAMLibioDatai(vdm_OpenFOAMLibio* io, const char* name, int n, int* values, int rule, int* width,
                             int* order, int* status);
+// The bytes from the current position to the end of the current file; -1 when that is not
+// known (a gzip file, a seek that fails). Lets a count read from the file size an array once
+// when the file has room for that many values.
+std::int64_t vdm_OpenFOAMLibioLeft(vdm_OpenFOAMLibio* io);
 // n 8-byte (4-byte) reals; while the order is unknown the first value that the kit's swap
 // guess decides sets it (as stored when none decides).
 void vdm_OpenFOAMLibioDatad(vdm_OpenFOAMLibio* io, const char* name, int n, double* values, int* order,

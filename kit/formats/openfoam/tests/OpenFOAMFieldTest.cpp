@@ -141,6 +141,10 @@ TEST_F(OpenFOAMFieldTest, InternalFieldsUniformAndListedAsciiAndBinary)
     for (int p = 0; p < mesh.numPoints(); ++p)
         pointValues.push_back(10 + p);
     ASSERT_TRUE(write("0/pointMotion", CellField(false, "pointScalarField", "pointMotion", 1, pointValues, "")));
+    // The same values in binary files.
+    ASSERT_TRUE(write("0/sigmab", CellField(true, "volSymmTensorField", "sigmab", 6,
+                                            {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26}, "")));
+    ASSERT_TRUE(write("0/pointMotionb", CellField(true, "pointScalarField", "pointMotionb", 1, pointValues, "")));
     ASSERT_EQ(openCase(), 0);
     expectNoReport();
 
@@ -154,6 +158,7 @@ TEST_F(OpenFOAMFieldTest, InternalFieldsUniformAndListedAsciiAndBinary)
     ASSERT_EQ(sigma.size(), 18u);
     EXPECT_EQ(Slice(sigma, 0, 6), (std::vector<double>{1, 4, 6, 2, 5, 3}));
     EXPECT_EQ(Slice(sigma, 12, 6), (std::vector<double>{21, 24, 26, 22, 25, 23}));
+    EXPECT_EQ(read("UNKNOWN.[sigmab].E"), sigma);
     EXPECT_EQ(attribute("UNKNOWN.[sigma].E", "DataType"), "Tensor");
     EXPECT_EQ(read("UNKNOWN.[alpha.water].E"), (std::vector<double>{0.25, 0.5, 0.75}));
     EXPECT_EQ(read("UNKNOWN.[Ub].E"), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
@@ -161,6 +166,7 @@ TEST_F(OpenFOAMFieldTest, InternalFieldsUniformAndListedAsciiAndBinary)
     const std::vector<double> points = read("UNKNOWN.[pointMotion].N");
     ASSERT_EQ(points.size(), static_cast<std::size_t>(mesh.numPoints()));
     EXPECT_EQ(points[5], 15);
+    EXPECT_EQ(read("UNKNOWN.[pointMotionb].N"), points);
     EXPECT_EQ(attribute("PRES.E", "DataSource"), m_dir + "/0/p");
     EXPECT_FLOAT_EQ(timeOf("PRES.E"), 0.0f);
     vdm_DataFunClose(m_df);

@@ -290,6 +290,50 @@ TEST_F(OpenFOAMMeshTest, ABlockOfHexahedraAsciiAndBinary)
     vdm_DataFunClose(m_df);
 }
 
+// Lists long enough to be sized from their counts (more than a few thousand labels): every
+// cell is the hexahedron of the points its faces name, and a neighbour count beyond the
+// labels the file holds does not size anything.
+TEST_F(OpenFOAMMeshTest, ALargeBlockIsReadWholeAsciiAndBinary)
+{
+    BlockMesh mesh;
+    mesh.nx = 18, mesh.ny = 16, mesh.nz = 15;
+    mesh.build();
+    std::vector<std::set<int>> cellPoints(static_cast<std::size_t>(mesh.numCells()));
+    for (int f = 0; f < mesh.numFaces(); ++f)
+        for (int i = 0; i < 4; ++i) {
+            const int node = mesh.faces[4 * static_cast<std::size_t>(f) + i] + 1;
+            cellPoints[static_cast<std::size_t>(mesh.owner[static_cast<std::size_t>(f)])].insert(node);
+            if (static_cast<std::size_t>(f) < mesh.neighbour.size())
+                cellPoints[static_cast<std::size_t>(mesh.neighbour[static_cast<std::size_t>(f)])].insert(node);
+        }
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        std::filesystem::remove_all(m_dir + "/constant");
+        ASSERT_TRUE(writeBlock(mesh, "constant/polyMesh", binary));
+        ASSERT_EQ(openCase(), 0);
+        expectNoReport();
+        ASSERT_EQ(count(1), mesh.numPoints());
+        ASSERT_EQ(count(4), mesh.numCells());
+        for (int c = 1; c <= mesh.numCells(); ++c) {
+            ASSERT_EQ(shape(c), 7) << c;
+            const std::vector<int> list = nodes(c);
+            EXPECT_EQ(std::set<int>(list.begin(), list.end()), cellPoints[static_cast<std::size_t>(c) - 1]) << c;
+            EXPECT_NEAR(measure(c), 1.0, 1e-12) << c;
+        }
+        vdm_DataFunClose(m_df);
+    }
+    // An ascii list is read to its ")" whatever its count says.
+    std::string neighbour = foamtest::BlockHeader("ascii", "labelList", "neighbour") + "2000000000\n(";
+    for (int n : mesh.neighbour)
+        neighbour += std::to_string(n) + "\n";
+    ASSERT_TRUE(write("constant/polyMesh/neighbour", neighbour + ")\n"));
+    ASSERT_EQ(openCase(), 0);
+    expectNoReport();
+    EXPECT_EQ(count(4), mesh.numCells());
+    EXPECT_EQ(shape(mesh.numCells()), 7);
+    vdm_DataFunClose(m_df);
+}
+
 TEST_F(OpenFOAMMeshTest, AnOwnerWithoutItsNoteStillNumbersEveryCell)
 {
     BlockMesh mesh;
@@ -554,6 +598,10 @@ TEST_F(OpenFOAMMeshTest, InvalidMeshFilesFailTheOpenWithTheirReason)
          SYS_ERROR_FORMAT, "Invalid faces file"},
         {"a compact face label beyond the points", "faces",
          compact + "2\n(" + foamtest::Labels32({0, 4}) + ")\n4\n(" + foamtest::Labels32({0, 1, 2, 99}) + ")\n",
+         SYS_ERROR_FORMAT, "Invalid faces file"},
+        {"compact faces whose offsets the file cannot hold", "faces",
+         compact + "2000000000\n(" + foamtest::Labels32({0, 4}) + ")\n4\n(" + foamtest::Labels32({0, 1, 2, 3}) +
+             ")\n",
          SYS_ERROR_FORMAT, "Invalid faces file"},
         {"a negative compact face label", "faces",
          compact + "2\n(" + foamtest::Labels32({0, 4}) + ")\n4\n(" + foamtest::Labels32({0, -1, 2, 3}) + ")\n",
