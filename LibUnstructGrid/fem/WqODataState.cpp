@@ -132,7 +132,9 @@ void WqDataState::SetDisplacementScaleFactor(double factor, int displacementId, 
 
 bool WqDataSet::AddItem(const WqDataSetItem& item)
 {
-    auto at = std::lower_bound(m_items.begin(), m_items.end(), item);
+    // Sets are mostly filled in their order: an item beyond the last goes to the end.
+    auto at = m_items.empty() || m_items.back() < item ? m_items.end()
+                                                        : std::lower_bound(m_items.begin(), m_items.end(), item);
     if (at != m_items.end() && *at == item)
         return false;
     try

@@ -2247,7 +2247,8 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
             current->push_back(it.item);
         }
         for (auto& entry : lists)
-            std::sort(entry.second.begin(), entry.second.end());
+            if (!std::is_sorted(entry.second.begin(), entry.second.end())) // readers mostly list items in order
+                std::sort(entry.second.begin(), entry.second.end());
         std::map<std::pair<int, int>, std::vector<bool>> masks;
         WqProgress::SetPercent(progress, 75);
         set->SetId(spec.m_setId);
@@ -2277,6 +2278,12 @@ bool WqDataFEMInterface::GetSet(const WqFEMSetSpec& spec, WqDataSet* set, WqProg
                 if (found == lists.end())
                     continue;
                 const std::vector<int>& list = found->second;
+                // Room for what the part can add (at most the list, at most its items), grown
+                // at least twofold so that many small parts do not copy the items each time.
+                std::vector<WqDataSetItem>& items = set->GetItems();
+                const std::size_t most = items.size() + std::min(list.size(), static_cast<std::size_t>(sources->GetCount()));
+                if (most > items.capacity())
+                    items.reserve(std::max(most, 2 * items.capacity()));
                 // A short list on a part whose sources rise is searched item by item.
                 const auto* own =
                     elementSet ? dynamic_cast<const WqDataFEMInterfaceElements*>(part->GetElements()) : nullptr;

@@ -98,13 +98,17 @@ void FreeModel(vdm_FLUENTLib* lib)
     EndObject(lib->written, vsy_IntDictEnd);
     FreeArray(lib->c0);
     FreeArray(lib->c1);
-    FreeArray(lib->bctype);
-    FreeArray(lib->facezone);
+    FreeArray(lib->faceruns);
+    lib->numfaceruns = lib->faceruncap = 0;
     FreeArray(lib->parent);
     FreeArray(lib->partner);
     lib->facecap = 0;
     lib->numfaces = 0;
-    EndObject(lib->faces, vis_ConnectEnd);
+    FreeArray(lib->facelen);
+    FreeArray(lib->faceblock);
+    FreeArray(lib->facenodes);
+    lib->facenodecap = lib->facenodeused = lib->facecursorstart = 0;
+    lib->facecursor = 0;
     EndObject(lib->faceids, vis_IdTranEnd);
     EndObject(lib->zonetypes, vsy_IntHashEnd);
     EndTable(lib->zones, vdm_FLUENTLib_EndZone);
@@ -162,6 +166,7 @@ bool NewModel(vdm_FLUENTLib* lib)
     lib->declnodes = lib->declcells = lib->declfaces = 0;
     lib->budget = 0;
     lib->maxcellref = lib->maxcellface = lib->maxcellseen = lib->passfaces = 0;
+    lib->passfacenodes = 0;
     lib->timestep = 1;
     lib->flowtime = 0;
     lib->version[0] = lib->title[0] = lib->comment[0] = '\0';

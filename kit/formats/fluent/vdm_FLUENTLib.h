@@ -78,6 +78,16 @@ enum {
     VDM_FLUENTLIB_MAXVALUES = 256 // values per entity of a listed data field at most
 };
 
+// The faces of one face section in a row: from face index `first` to the next run's first (the
+// last run's to the last face) they have the section's zone id and boundary-condition type
+// (kept in 16 bits).
+struct vdm_FLUENTFaceRun
+{
+    int first;
+    int zone;
+    short bctype;
+};
+
 // A zone of the file: a face zone (entity type 3) or a cell zone (4).
 struct vdm_FLUENTZone
 {
@@ -124,10 +134,13 @@ struct vdm_FLUENTLib
     int facecap;
     int* c0;
     int* c1;
-    short* bctype;
-    int* facezone;
     int* parent;  // face tree: the parent face's id; null without a tree section
     int* partner; // face pairs: the partner face's index; null without a pairs section
+    // The zone and boundary-condition type of the faces: a run per face section (a few, not
+    // a value per face).
+    vdm_FLUENTFaceRun* faceruns;
+    int numfaceruns;
+    int faceruncap;
 
     int timestep;
     float flowtime;
@@ -147,7 +160,20 @@ struct vdm_FLUENTLib
     int* cellelem;        // cell number -> element index (0: none), 0 .. numcells
     vsy_IntHash* membercells; // a member's cell number -> element index
     int numcells;         // cells the per-cell arrays hold (0 .. numcells)
-    vis_Connect* faces;   // face index -> the face's nodes (a line, triangle, quadrilateral or polygon)
+    // Face index -> the face's nodes (a line, triangle, quadrilateral or polygon closed by its
+    // first node again): the faces' lists one after another in facenodes (room for
+    // facenodecap entries, facenodeused used). facelen holds each face's list length (per
+    // face with the arrays above, its slot 0 is 0) and faceblock the start of the list of
+    // every 64th face index (0, 64, 128 ...): a list starts after the lists of its block
+    // before it, or right after the list of the face read last (facecursor, its start
+    // facecursorstart), as the faces are mostly read in order.
+    unsigned short* facelen;
+    std::int64_t* faceblock;
+    int* facenodes;
+    std::int64_t facenodecap;
+    std::int64_t facenodeused;
+    int facecursor;
+    std::int64_t facecursorstart;
     vis_IdTran* faceids;  // face index -> face id
     unsigned char* dead;  // per cell: 1 for a cell of a dead zone
     int* cellcount;       // per cell: the sum of (node count + 1) over its faces
@@ -156,6 +182,7 @@ struct vdm_FLUENTLib
     int maxcellface;      // ... and that face's id
     int maxcellseen;      // the highest cell of a cell zone in the first pass
     int passfaces;        // faces the first pass read: the per-face tables are sized for them
+    std::int64_t passfacenodes; // and the entries of their node lists
 
     vsy_IntHash* zonetypes; // zone id -> 3 face zone, 4 cell zone
     vsy_HashTable* zones;   // zone id -> vdm_FLUENTZone
@@ -278,6 +305,12 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib);
 // such face.
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,
                              const int* nodes);
+// The shape of face index `index` (-1 for a face of fewer than two nodes or an index
+// without a face), its order number (a polygon's list length, else 0) and its node list.
+int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes);
+// The face run that holds face index `index` (at least 1, at most the faces), looked for from
+// run `from` on: faces visited in their order find theirs at once.
+const vdm_FLUENTFaceRun* vdm_FLUENTLib_FaceRun(const vdm_FLUENTLib* lib, int index, int from = 0);
 
 // What the scan and the model building share: a failure reported under "vdm_FLUENTLib_Open"
 // (the detail formatted with one integer; the first failure's code stays in the flag), the

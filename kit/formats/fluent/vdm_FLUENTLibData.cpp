@@ -206,7 +206,7 @@ int CellElement(vdm_FLUENTLib* lib, int cell)
 void AddPairs(vdm_FLUENTLib* lib, const Field& f)
 {
     vdm_FLUENTLib* m = Master(lib);
-    if (!lib->pending || !m->faceids || !m->faces)
+    if (!lib->pending || !m->faceids)
         return;
     for (std::int64_t id = f.first; id <= f.last && lib->ierr == 0; ++id) {
         int index = 0, element = 0, number = 0;
@@ -214,10 +214,9 @@ void AddPairs(vdm_FLUENTLib* lib, const Field& f)
         if (index >= 1 && index <= m->numfaces) {
             const int c0 = m->c0[index], c1 = m->c1[index];
             element = CellElement(lib, c0 != 0 ? c0 : c1);
-            int shape = -1, maxi = 0, maxj = 0, maxk = 0, n = 0;
-            int* nodes = nullptr;
-            vis_ConnectTopology(m->faces, index, &shape, &maxi, &maxj, &maxk);
-            vis_ConnectElemNodePtr(m->faces, index, &n, &nodes);
+            int maxi = 0, n = 0;
+            const int* nodes = nullptr;
+            const int shape = vdm_FLUENTLib_Face(m, index, &maxi, &n, &nodes);
             if (element != 0 && shape >= 0 && nodes)
                 number = vdm_FLUENTLib_FaceNumber(lib->connect, lib->dimension, element, shape, n, nodes);
             if (number == 0 && c0 != 0 && c1 != 0) {

@@ -1,9 +1,11 @@
 // The model of a Fluent case after its scan: the cell elements assembled from the faces,
 // parts, element and face sets, boundary-face elements, and the elements' material and
 // property associations; the zone-type and shape tables.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "kit/containers/vsy_Dictionary.h"
@@ -13,6 +15,7 @@
 #include "kit/model/connect/vis_Connect.h"
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/system/vsy_Error.h"
+#include "kit/system/vsy_System.h"
 #include "kit/system/vsy_Text.h"
 
 namespace {
@@ -55,61 +58,105 @@ int CellElementOf(vdm_FLUENTLib* lib, int cell)
     return cell > 0 && cell <= lib->numcells ? lib->cellelem[cell] : 0;
 }
 
-// The face kinds that vis_ShapeAddFace takes: a polygon face is handed as its closed list.
-void AddFace(vdm_FLUENTLib* lib, int element, int faceshape, int n, const int* nodes)
+// A face on its way onto the elements of its two cells (0: none).
+struct Pending
 {
-    int shape = -1, maxi = 0, maxj = 0, maxk = 0, length = 0;
-    int* list = nullptr;
-    vis_ConnectTopology(lib->connect, element, &shape, &maxi, &maxj, &maxk);
-    vis_ConnectElemNodePtr(lib->connect, element, &length, &list);
-    if (list && length > 0)
-        vis_ShapeAddFace(shape, faceshape, n, nodes, length, list);
-}
+    int shape; // the face's
+    int maxi;
+    int n;
+    const int* nodes;
+    int cell[2];
+    int element[2];
+    int elemshape[2];
+    int length[2];
+    int* list[2];
+};
+
+// The faces are taken a batch at a time, each step over the whole batch: the cells'
+// elements, then the elements' lists, then the faces onto them in their order. The cells of
+// consecutive faces lie anywhere in the model; a step of independent look-ups lets their
+// memory be fetched together instead of one miss after the other.
+constexpr int kBatch = 64;
 
 // Each face onto the elements of its cells: as given onto c0's (its normal points into
-// c0), reversed onto c1's. Faces of a zone type from 1000 on and faces with a partner are
-// left out; a cell that is dead, or that the face's parent face also bounds, takes nothing.
+// c0), reversed onto c1's (a polygon face is handed as its closed list). Faces of a zone type
+// from 1000 on and faces with a partner are left out; a cell that is dead, or that the
+// face's parent face also bounds, takes nothing.
 int AssembleCells(vdm_FLUENTLib* lib)
 {
     std::vector<int> reversed;
-    for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
-        int shape = -1, maxi = 0, maxj = 0, maxk = 0;
-        vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
-        if (shape < 0 || lib->bctype[i] >= 1000 || (lib->partner && lib->partner[i] != 0))
-            continue;
-        int n = 0;
-        int* nodes = nullptr;
-        vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
-        for (int k = 0; k < n; ++k)
-            if (nodes[k] < 1 || nodes[k] > lib->numnodes)
-                return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, i));
-        int a = lib->c0[i], b = lib->c1[i];
-        if (a > 0 && a <= lib->numcells && lib->dead[a])
-            a = 0;
-        if (b > 0 && b <= lib->numcells && lib->dead[b])
-            b = 0;
-        if (lib->parent && lib->parent[i] != 0) {
-            int p = 0;
-            vis_IdTranIndex(lib->faceids, lib->parent[i], &p);
-            if (p > 0 && p <= lib->numfaces) {
-                if (a != 0 && (a == lib->c0[p] || a == lib->c1[p]))
-                    a = 0;
-                if (b != 0 && (b == lib->c0[p] || b == lib->c1[p]))
-                    b = 0;
+    Pending batch[kBatch];
+    const vdm_FLUENTFaceRun* run = lib->faceruns;
+    for (std::int64_t first = 1; first <= lib->numfaces && lib->ierr == 0; first += kBatch) {
+        const int last = static_cast<int>(std::min<std::int64_t>(lib->numfaces, first + kBatch - 1));
+        int count = 0, bad = 0;
+        for (int i = static_cast<int>(first); i <= last && bad == 0; ++i) {
+            Pending& f = batch[count];
+            f.shape = vdm_FLUENTLib_Face(lib, i, &f.maxi, &f.n, &f.nodes);
+            run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
+            if (f.shape < 0 || run->bctype >= 1000 || (lib->partner && lib->partner[i] != 0))
+                continue;
+            for (int k = 0; k < f.n && bad == 0; ++k)
+                if (f.nodes[k] < 1 || f.nodes[k] > lib->numnodes)
+                    bad = i; // the faces before it still go onto their cells
+            if (bad != 0)
+                break;
+            int a = lib->c0[i], b = lib->c1[i];
+            if (a > 0 && a <= lib->numcells && lib->dead[a])
+                a = 0;
+            if (b > 0 && b <= lib->numcells && lib->dead[b])
+                b = 0;
+            if (lib->parent && lib->parent[i] != 0) {
+                int p = 0;
+                vis_IdTranIndex(lib->faceids, lib->parent[i], &p);
+                if (p > 0 && p <= lib->numfaces) {
+                    if (a != 0 && (a == lib->c0[p] || a == lib->c1[p]))
+                        a = 0;
+                    if (b != 0 && (b == lib->c0[p] || b == lib->c1[p]))
+                        b = 0;
+                }
             }
+            f.cell[0] = a;
+            f.cell[1] = b;
+            ++count;
         }
-        if (const int e = CellElementOf(lib, a))
-            AddFace(lib, e, shape, n, nodes);
-        if (const int e = CellElementOf(lib, b)) {
-            reversed.assign(nodes, nodes + n);
-            if (shape == VIS_SHAPE_LINE)
+        for (int k = 0; k < count; ++k)
+            for (int s = 0; s < 2; ++s)
+                batch[k].element[s] = CellElementOf(lib, batch[k].cell[s]);
+        for (int k = 0; k < count; ++k)
+            for (int s = 0; s < 2; ++s) {
+                Pending& f = batch[k];
+                f.list[s] = nullptr;
+                f.length[s] = 0;
+                f.elemshape[s] = -1;
+                if (f.element[s] == 0)
+                    continue;
+                int maxi = 0, maxj = 0, maxk = 0;
+                vis_ConnectTopology(lib->connect, f.element[s], &f.elemshape[s], &maxi, &maxj, &maxk);
+                vis_ConnectElemNodePtr(lib->connect, f.element[s], &f.length[s], &f.list[s]);
+#if defined(__GNUC__)
+                if (f.list[s])
+                    __builtin_prefetch(f.list[s], 1);
+#endif
+            }
+        for (int k = 0; k < count; ++k) {
+            const Pending& f = batch[k];
+            if (f.list[0] && f.length[0] > 0)
+                vis_ShapeAddFace(f.elemshape[0], f.shape, f.n, f.nodes, f.length[0], f.list[0]);
+            if (f.element[1] == 0)
+                continue;
+            reversed.assign(f.nodes, f.nodes + f.n);
+            if (f.shape == VIS_SHAPE_LINE)
                 std::swap(reversed[0], reversed[1]);
-            else if ((shape == VIS_SHAPE_TRI && n == 3) || (shape == VIS_SHAPE_QUAD && n == 4))
-                std::swap(reversed[1], reversed[n - 1]); // the kit's reversal of a linear face
+            else if ((f.shape == VIS_SHAPE_TRI && f.n == 3) || (f.shape == VIS_SHAPE_QUAD && f.n == 4))
+                std::swap(reversed[1], reversed[f.n - 1]); // the kit's reversal of a linear face
             else
-                vis_ShapeReverse(shape, maxi, 0, reversed.data());
-            AddFace(lib, e, shape, n, reversed.data());
+                vis_ShapeReverse(f.shape, f.maxi, 0, reversed.data());
+            if (f.list[1] && f.length[1] > 0)
+                vis_ShapeAddFace(f.elemshape[1], f.shape, f.n, reversed.data(), f.length[1], f.list[1]);
         }
+        if (bad != 0)
+            return vdm_FLUENTLib_Fail(lib, SYS_ERROR_FORMAT, "Bad grid or cell for face= %d", FaceId(lib, bad));
     }
     return lib->ierr;
 }
@@ -150,10 +197,12 @@ int CompleteCells(vdm_FLUENTLib* lib)
     const int cells = lib->numelems;
     for (int e = 1; e <= cells && lib->ierr == 0; ++e) {
         int shape = -1, maxi = 0, maxj = 0, maxk = 0, length = 0;
-        int* list = nullptr;
         vis_ConnectTopology(lib->connect, e, &shape, &maxi, &maxj, &maxk);
+        if (shape != VIS_SHAPE_POLYGON && shape != VIS_SHAPE_POLYHEDRON)
+            continue;
+        int* list = nullptr;
         vis_ConnectElemNodePtr(lib->connect, e, &length, &list);
-        if ((shape == VIS_SHAPE_POLYGON || shape == VIS_SHAPE_POLYHEDRON) && length > 0)
+        if (length > 0)
             TrimPoly(lib, e, shape, length, list);
     }
     if (lib->ierr != 0)
@@ -189,9 +238,19 @@ vis_IdTran* ZoneSet(vdm_FLUENTLib* lib, int id, vdm_FLUENTZone* zone)
         return nullptr;
     if (zone->enttype == 4) {
         vis_IdTranSetEntType(set, 4, 0);
-        for (std::int64_t c = zone->first; c <= zone->last; ++c)
-            if (const int e = CellElementOf(lib, static_cast<int>(c)))
-                vis_IdTranAddId(set, e);
+        // The cells' elements are runs of consecutive indices: a run is added at once.
+        for (std::int64_t c = zone->first; c <= zone->last;) {
+            const int e = CellElementOf(lib, static_cast<int>(c));
+            int last = e;
+            for (++c; e != 0 && c <= zone->last && last < INT_MAX &&
+                      CellElementOf(lib, static_cast<int>(c)) == last + 1;
+                 ++c)
+                ++last;
+            if (e != 0) {
+                const int range[3] = {e, -1, last};
+                vis_IdTranAddThruByIds(set, last > e ? 3 : 1, range);
+            }
+        }
     } else {
         vis_IdTranSetEntType(set, 4, lib->dimension == 2 ? 2 : 3);
         for (std::int64_t f = zone->first; f <= zone->last; ++f) {
@@ -200,10 +259,9 @@ vis_IdTran* ZoneSet(vdm_FLUENTLib* lib, int id, vdm_FLUENTZone* zone)
             if (i < 1 || i > lib->numfaces)
                 continue;
             const int e = CellElementOf(lib, lib->c0[i]);
-            int shape = -1, maxi = 0, maxj = 0, maxk = 0, n = 0;
-            int* nodes = nullptr;
-            vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
-            vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
+            int maxi = 0, n = 0;
+            const int* nodes = nullptr;
+            const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
             if (e == 0 || shape < 0)
                 continue;
             if (const int number = vdm_FLUENTLib_FaceNumber(lib->connect, lib->dimension, e, shape, n, nodes)) {
@@ -291,14 +349,15 @@ int BoundaryElements(vdm_FLUENTLib* lib)
 {
     vis_Connect* c = lib->connect;
     std::vector<int> list;
+    const vdm_FLUENTFaceRun* run = lib->faceruns;
     for (int i = 1; i <= lib->numfaces && lib->ierr == 0; ++i) {
-        int shape = -1, maxi = 0, maxj = 0, maxk = 0, n = 0;
-        int* nodes = nullptr;
-        vis_ConnectTopology(lib->faces, i, &shape, &maxi, &maxj, &maxk);
-        const int bc = lib->bctype[i];
+        int maxi = 0, n = 0;
+        const int* nodes = nullptr;
+        const int shape = vdm_FLUENTLib_Face(lib, i, &maxi, &n, &nodes);
+        run = vdm_FLUENTLib_FaceRun(lib, i, static_cast<int>(run - lib->faceruns));
+        const int bc = run->bctype;
         if (shape < 0 || bc == 2 || bc == 31 || bc >= 1000 || (lib->c0[i] != 0 && lib->c1[i] != 0))
             continue;
-        vis_ConnectElemNodePtr(lib->faces, i, &n, &nodes);
         list.assign(nodes, nodes + n);
         if (lib->c0[i] != 0) {
             if (shape == VIS_SHAPE_LINE)
@@ -313,7 +372,7 @@ int BoundaryElements(vdm_FLUENTLib* lib)
         vis_ConnectSetElemNode(c, e, list.data());
         const std::int64_t userid = static_cast<std::int64_t>(i) + lib->declcells;
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_USERID, e, userid > INT_MAX ? INT_MAX : static_cast<int>(userid));
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, lib->facezone[i]);
+        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PART, e, run->zone);
         vis_ConnectSetElemAssoc(c, VIS_ASSOC_CLASS, e, 14);
         if (bc >= 0 && bc <= 37)
             vis_ConnectSetElemAssoc(c, 12, e, vdm_FLUENTLib_KitZoneType(bc));
@@ -342,24 +401,77 @@ int vdm_FLUENTLib_Mesh(vdm_FLUENTLib* lib)
         return lib->ierr;
     if (lib->boundaryfaces && BoundaryElements(lib))
         return lib->ierr;
-    // Materials and properties by the elements' zones.
+    // Materials and properties by the elements' zones, set for all elements at once: the
+    // zones' ids become their material ids, then their property ids (zones are runs of
+    // elements: each run looks its zone up once).
     vis_Connect* c = lib->connect;
-    int zone = 0, mid = 0, pid = 0;
-    bool first = true;
-    for (int e = 1; e <= lib->numelems; ++e) {
-        int z = 0;
-        vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &z);
-        if (first || z != zone) {
-            zone = z;
-            first = false;
-            mid = pid = 0;
-            vsy_IntHashLookup(lib->zonemid, zone, &mid);
-            vsy_IntHashLookup(lib->zonepid, zone, &pid);
-        }
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_MATERIAL, e, mid);
-        vis_ConnectSetElemAssoc(c, VIS_ASSOC_PROPERTY, e, pid);
+    const int n = lib->numelems;
+    int nodecount = 0, elemcount = 0;
+    vis_ConnectInq(c, &nodecount, &elemcount);
+    const std::int64_t room = std::max(n, elemcount);
+    if (n <= 0)
+        return vdm_FLUENTLib_Taken(lib, c);
+    int* zones = static_cast<int*>(vsy_MallocArray(room, sizeof(int)));
+    int* values = zones ? static_cast<int*>(vsy_MallocArray(room, sizeof(int))) : nullptr;
+    if (!values) {
+        vsy_Free(zones);
+        return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc elements");
     }
+    if (n > elemcount)
+        vsy_IntFill(zones + elemcount, n - elemcount, 0);
+    vis_ConnectElemAssocArray(c, VIS_ASSOC_PART, zones);
+    for (vsy_IntHash* table : {lib->zonemid, lib->zonepid}) {
+        for (int k = 0; k < n;) {
+            const int zone = zones[k];
+            int value = 0;
+            vsy_IntHashLookup(table, zone, &value);
+            for (; k < n && zones[k] == zone; ++k)
+                values[k] = value;
+        }
+        vis_ConnectSetElemAssocArray(c, table == lib->zonemid ? VIS_ASSOC_MATERIAL : VIS_ASSOC_PROPERTY, n, values);
+    }
+    vsy_Free(zones);
+    vsy_Free(values);
     return vdm_FLUENTLib_Taken(lib, c);
+}
+
+int vdm_FLUENTLib_Face(vdm_FLUENTLib* lib, int index, int* maxi, int* n, const int** nodes)
+{
+    *maxi = 0;
+    *n = 0;
+    *nodes = nullptr;
+    if (index < 1 || index > lib->numfaces || !lib->facelen)
+        return -1;
+    std::int64_t from = 0;
+    if (index == lib->facecursor + 1) {
+        from = lib->facecursorstart + lib->facelen[lib->facecursor];
+    } else if (index == lib->facecursor) {
+        from = lib->facecursorstart;
+    } else {
+        from = lib->faceblock[index >> 6];
+        for (int j = index & ~63; j < index; ++j)
+            from += lib->facelen[j];
+    }
+    lib->facecursor = index;
+    lib->facecursorstart = from;
+    const int length = lib->facelen[index];
+    if (length < 2)
+        return -1;
+    *n = length;
+    *nodes = lib->facenodes + from;
+    if (length > 4) {
+        *maxi = length;
+        return VIS_SHAPE_POLYGON;
+    }
+    return length == 2 ? VIS_SHAPE_LINE : length == 3 ? VIS_SHAPE_TRI : VIS_SHAPE_QUAD;
+}
+
+const vdm_FLUENTFaceRun* vdm_FLUENTLib_FaceRun(const vdm_FLUENTLib* lib, int index, int from)
+{
+    int r = from > 0 && from < lib->numfaceruns && lib->faceruns[from].first <= index ? from : 0;
+    while (r + 1 < lib->numfaceruns && lib->faceruns[r + 1].first <= index)
+        ++r;
+    return lib->faceruns + r;
 }
 
 int vdm_FLUENTLib_FaceNumber(vis_Connect* connect, int dimension, int element, int faceshape, int n,

@@ -139,8 +139,8 @@ template <typename T> bool Grow(T*& array, std::int64_t old, std::int64_t cap, b
 bool FaceTables(vdm_FLUENTLib* lib, std::int64_t cap)
 {
     const std::int64_t old = lib->facecap;
-    if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->bctype, old, cap, true) ||
-        !Grow(lib->facezone, old, cap, true) || !Grow(lib->parent, old, cap, false) ||
+    if (!Grow(lib->c0, old, cap, true) || !Grow(lib->c1, old, cap, true) || !Grow(lib->facelen, old, cap, true) ||
+        !Grow(lib->faceblock, (old + 63) / 64, (cap + 63) / 64, true) || !Grow(lib->parent, old, cap, false) ||
         !Grow(lib->partner, old, cap, false)) {
         vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
         return false;
@@ -170,6 +170,56 @@ bool FaceRoom(vdm_FLUENTLib* lib, int index)
     if (index >= cap)
         return false;
     return FaceTables(lib, cap);
+}
+
+// Room for `more` entries of the faces' node lists after the `used` ones. The second pass
+// finds it sized for the lists of the first; this grows it only for lists beyond those.
+bool FaceNodeRoom(vdm_FLUENTLib* lib, std::int64_t used, std::int64_t more)
+{
+    const std::int64_t need = used + more;
+    if (need <= lib->facenodecap)
+        return true;
+    const std::int64_t cap = std::max({need, lib->facenodecap + lib->facenodecap / 2, std::int64_t{1024}});
+    int* grown = static_cast<int*>(vsy_ReallocArray(lib->facenodes, cap, sizeof(int)));
+    if (!grown) {
+        vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+        return false;
+    }
+    lib->facenodes = grown;
+    lib->facenodecap = cap;
+    return true;
+}
+
+// Face `index` the next of a run of zone and type: the last run's, or a new one.
+bool FaceRunRoom(vdm_FLUENTLib* lib, int index, int zone, int bctype)
+{
+    const short type = static_cast<short>(bctype);
+    const int last = lib->numfaceruns - 1;
+    if (last >= 0 && lib->faceruns[last].zone == zone && lib->faceruns[last].bctype == type)
+        return true;
+    if (lib->numfaceruns == lib->faceruncap) {
+        const std::int64_t cap = lib->faceruncap < 8 ? 8 : 2 * static_cast<std::int64_t>(lib->faceruncap);
+        auto* grown = cap > INT_MAX ? nullptr
+                                    : static_cast<vdm_FLUENTFaceRun*>(
+                                          vsy_ReallocArray(lib->faceruns, cap, sizeof(vdm_FLUENTFaceRun)));
+        if (!grown) {
+            vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc faces");
+            return false;
+        }
+        lib->faceruns = grown;
+        lib->faceruncap = static_cast<int>(cap);
+    }
+    lib->faceruns[lib->numfaceruns++] = vdm_FLUENTFaceRun{index, zone, type};
+    return true;
+}
+
+// The entries of a face's node list: its nodes, a polygon's closed by its first again; none
+// for a face of fewer than two nodes.
+int FaceListLength(int n)
+{
+    static_assert(VDM_FLUENTLIB_MAXFACENODES + 1 <= 0xFFFF, "a list length is kept in 16 bits");
+    const int shape = vdm_FLUENTLib_FaceShape(n);
+    return shape < 0 ? 0 : shape == VIS_SHAPE_POLYGON ? n + 1 : n;
 }
 
 // A per-face array of the tree or pairs sections, made at the size of the others.
@@ -515,8 +565,7 @@ int EndFirstPass(vdm_FLUENTLib* lib)
         const std::int64_t faces = std::min<std::int64_t>(lib->passfaces, FaceLimit(lib) - 1);
         if (faces + 1 > lib->facecap && !FaceTables(lib, faces + 1))
             return lib->ierr;
-        vis_ConnectReserveElems(lib->faces, static_cast<int>(faces));
-        if (vdm_FLUENTLib_Taken(lib, lib->faces))
+        if (lib->passfacenodes > 0 && !FaceNodeRoom(lib, 0, lib->passfacenodes))
             return lib->ierr;
     }
     return 0;
@@ -572,23 +621,20 @@ bool StoreFace(vdm_FLUENTLib* lib, int face, int n, int* v, int zone, int bctype
             BadFace(lib, face);
             return false;
         }
-    lib->numfaces = index;
-    vis_IdTranSetId(lib->faceids, index, face);
-    const int shape = vdm_FLUENTLib_FaceShape(n);
-    if (shape == VIS_SHAPE_POLYGON) {
-        v[n] = v[0]; // closed
-        vis_ConnectSetTopology(lib->faces, index, shape, n + 1, 0, 0);
-    } else {
-        vis_ConnectSetTopology(lib->faces, index, shape, 0, 0, 0);
-    }
-    if (shape >= 0)
-        vis_ConnectSetElemNode(lib->faces, index, v);
-    if (vdm_FLUENTLib_Taken(lib, lib->faces) || vdm_FLUENTLib_Taken(lib, lib->faceids))
+    const std::int64_t from = lib->facenodeused;
+    const int length = FaceListLength(n);
+    if (!FaceNodeRoom(lib, from, length) || !FaceRunRoom(lib, index, zone, bctype))
         return false;
+    lib->numfaces = index; // its id joins the face ids with the section's others
+    if (length > n)
+        v[n] = v[0]; // a polygon closed
+    std::copy(v, v + length, lib->facenodes + from);
+    lib->facelen[index] = static_cast<unsigned short>(length);
+    if ((index & 63) == 0)
+        lib->faceblock[index >> 6] = from;
+    lib->facenodeused = from + length;
     lib->c0[index] = c0;
     lib->c1[index] = c1;
-    lib->bctype[index] = static_cast<short>(bctype);
-    lib->facezone[index] = zone;
     return true;
 }
 
@@ -632,6 +678,7 @@ void Faces(vdm_FLUENTLib* lib, int pass)
     vdm_FLUENTLibio* io = lib->io;
     const bool counted = facetype == 0 || facetype == 5;
     int v[VDM_FLUENTLIB_MAXFACENODES + 2];
+    const int before = lib->numfaces;
     for (std::int64_t id = first; id <= last && lib->ierr == 0; ++id) {
         const int face = static_cast<int>(id);
         int n = facetype, st = kOk;
@@ -652,8 +699,16 @@ void Faces(vdm_FLUENTLib* lib, int pass)
         }
         if (pass == 1 ? !CheckFace(lib, face, n, v) : !StoreFace(lib, face, n, v, zone, bctype))
             break;
-        if (pass == 1 && lib->passfaces < INT_MAX)
+        if (pass == 1 && lib->passfaces < INT_MAX) {
             ++lib->passfaces;
+            lib->passfacenodes += FaceListLength(n);
+        }
+    }
+    if (pass == 2 && lib->numfaces > before) {
+        // The faces stored have the ids first, first + 1 ...: one range of the face ids.
+        const int ids[3] = {first, -1, first + (lib->numfaces - before) - 1};
+        vis_IdTranAddThruByIds(lib->faceids, ids[2] > first ? 3 : 1, ids);
+        vdm_FLUENTLib_Taken(lib, lib->faceids);
     }
     vdm_FLUENTLib_SkipSection(lib);
 }
@@ -1267,10 +1322,20 @@ int SetupMember(vdm_FLUENTLib* lib)
         vsy_IntHashDef(lib->membercells, lib->numelems);
     }
     int lastzone = 0, lasttype = 0; // the zone type entered last (zones are runs of elements)
+    // The elements' classes and zones are asked for a chunk of elements at a time.
+    constexpr int kChunk = 1024;
+    int chunk[kChunk], classes[kChunk], zones[kChunk];
     for (int e = 1; e <= lib->numelems; ++e) {
-        int cls = 0, id = 0, zone = 0;
-        vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, 1, &e, &cls);
-        vis_ConnectElemAssoc(c, VIS_ASSOC_PART, 1, &e, &zone);
+        const int k = (e - 1) % kChunk;
+        if (k == 0) {
+            const int n = std::min(kChunk, lib->numelems - e + 1);
+            for (int j = 0; j < n; ++j)
+                chunk[j] = e + j;
+            vis_ConnectElemAssoc(c, VIS_ASSOC_CLASS, n, chunk, classes);
+            vis_ConnectElemAssoc(c, VIS_ASSOC_PART, n, chunk, zones);
+        }
+        int id = 0;
+        const int cls = classes[k], zone = zones[k];
         const int type = cls == 1 ? 4 : 3;
         if (type != lasttype || zone != lastzone) {
             vsy_IntHashInsert(lib->zonetypes, zone, type);
@@ -1306,19 +1371,17 @@ int SetupModel(vdm_FLUENTLib* lib)
 {
     lib->gprop = vis_GPropBegin();
     lib->connect = vis_ConnectBegin();
-    lib->faces = vis_ConnectBegin();
     lib->faceids = vis_IdTranBegin();
-    if (!lib->gprop || !lib->connect || !lib->faces || !lib->faceids)
+    if (!lib->gprop || !lib->connect || !lib->faceids)
         return vdm_FLUENTLib_Fail(lib, SYS_ERROR_MEMORY, "Malloc model");
     vis_GPropSetValuec(lib->gprop, 5, "Fluent");
     vis_GPropSetValuei(lib->gprop, 2, lib->opencode);
     if (lib->doublecoords)
         vis_ConnectPre(lib->connect, 4);
     vis_ConnectDef(lib->connect, 0, 0);
-    vis_ConnectDef(lib->faces, 0, 0);
     vis_ConnectSetDimension(lib->connect, 3);
     lib->dimension = 3;
-    if (vdm_FLUENTLib_Taken(lib, lib->gprop) || vdm_FLUENTLib_Taken(lib, lib->connect) || vdm_FLUENTLib_Taken(lib, lib->faces))
+    if (vdm_FLUENTLib_Taken(lib, lib->gprop) || vdm_FLUENTLib_Taken(lib, lib->connect))
         return lib->ierr;
     vdm_FLUENTLibioSize(lib->io, &lib->budget);
     return 0;

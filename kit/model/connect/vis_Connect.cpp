@@ -826,24 +826,11 @@ void Fail(vis_Connect* c, const char* name, int code, const char* format, ...)
     vsy_ErrorReport(name, code, detail);
 }
 
-void TakeStoreError(vis_Connect* c, vis_Assoc* store)
-{
-    const int err = vis_AssocError(store);
-    if (err)
-        c->ierr = err;
-}
-
 void TakeCHashError(vis_Connect* c, vis_CHash* store)
 {
     const int err = vsy_ObjectError(store);
     if (err)
         c->ierr = err;
-}
-
-int IndexLimit(int declared, int defined)
-{
-    const std::int64_t limit = static_cast<std::int64_t>(declared > defined ? declared : defined) + VIS_CONNECT_MAXGAP;
-    return limit > INT_MAX - 1 ? INT_MAX - 1 : static_cast<int>(limit);
 }
 
 void BlockCoords(const vis_Connect* c, int node, double x[3])

@@ -1,8 +1,10 @@
 #pragma once
 // Shared inside the connectivity's sources (vis_Connect*.cpp) only.
+#include <climits>
 #include <cstdint>
 
 #include "kit/system/vsy_Error.h"
+#include "kit/model/connect/vis_Assoc.h"
 #include "kit/model/connect/vis_Connect.h"
 
 namespace vis_connect {
@@ -64,12 +66,23 @@ void Fail(vis_Connect* c, const char* name, int code, const char* format, ...)
     ;
 
 // Moves an association store's error into the connectivity's flag.
-void TakeStoreError(vis_Connect* c, vis_Assoc* store);
+// (Inline: every association set and every new element passes here.)
+inline void TakeStoreError(vis_Connect* c, vis_Assoc* store)
+{
+    if (store && store->ierr != 0) {
+        c->ierr = store->ierr;
+        store->ierr = 0; // read and cleared, as vis_AssocError does
+    }
+}
 void TakeCHashError(vis_Connect* c, vis_CHash* store);
 
 // The largest index a new node (element) may take: VIS_CONNECT_MAXGAP beyond the larger of the
 // declared and the defined number.
-int IndexLimit(int declared, int defined);
+inline int IndexLimit(int declared, int defined)
+{
+    const std::int64_t limit = static_cast<std::int64_t>(declared > defined ? declared : defined) + VIS_CONNECT_MAXGAP;
+    return limit > INT_MAX - 1 ? INT_MAX - 1 : static_cast<int>(limit);
+}
 
 // Reads one node's coordinates from the blocks (zeros past them).
 void BlockCoords(const vis_Connect* c, int node, double x[3]);

@@ -274,6 +274,50 @@ TEST_F(FluentLibrary, HexahedraOfABinaryBlockAndTheirWallFaces)
     }
 }
 
+// A block of more faces than one block of the face store (64): every face reads back its
+// file nodes in any order, forwards, backwards and jumping, and the wall faces (stored after
+// the interior ones) are found on their cells.
+TEST_F(FluentLibrary, FacesReadBackInAnyOrder)
+{
+    Block b;
+    b.nx = 4, b.ny = 4, b.nz = 4;
+    std::vector<Face> interior, boundary;
+    b.faces(interior, boundary);
+    std::vector<Face> file = interior;
+    file.insert(file.end(), boundary.begin(), boundary.end());
+    ASSERT_GT(file.size(), 3u * 64u);
+    ASSERT_EQ(open(BlockCase(b, fluenttest::Single).bytes), 0);
+    expectNoReport();
+    ASSERT_EQ(m_lib->numfaces, static_cast<int>(file.size()));
+    std::vector<int> order;
+    for (int i = 1; i <= m_lib->numfaces; ++i)
+        order.push_back(i);
+    for (int i = m_lib->numfaces; i >= 1; --i)
+        order.push_back(i);
+    for (int i = 1; i <= m_lib->numfaces; ++i)
+        order.push_back(1 + (i * 97) % m_lib->numfaces);
+    for (const int i : order) {
+        int maxi = -1, n = 0;
+        const int* nodes = nullptr;
+        ASSERT_EQ(vdm_FLUENTLib_Face(m_lib, i, &maxi, &n, &nodes), VIS_SHAPE_QUAD) << "face " << i;
+        EXPECT_EQ(maxi, 0);
+        ASSERT_EQ(std::vector<int>(nodes, nodes + n), file[static_cast<std::size_t>(i - 1)].nodes) << "face " << i;
+    }
+    int maxi = -1, n = -1;
+    const int* nodes = nullptr;
+    EXPECT_EQ(vdm_FLUENTLib_Face(m_lib, m_lib->numfaces + 1, &maxi, &n, &nodes), -1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(nodes, nullptr);
+    const std::vector<int> walls = set(true, 3);
+    ASSERT_EQ(walls.size(), 2 * boundary.size());
+    for (std::size_t k = 0; k < boundary.size(); ++k) {
+        EXPECT_EQ(walls[2 * k], boundary[k].c0);
+        EXPECT_EQ(sorted(faceNodes(walls[2 * k], walls[2 * k + 1])), sorted(boundary[k].nodes)) << "face " << k;
+    }
+    for (int el = 1; el <= b.cells(); ++el)
+        EXPECT_DOUBLE_EQ(measure(el), 1.0) << "element " << el;
+}
+
 // A mixed zone: a hexahedron and, from the same kind of faces, a polyhedron. The
 // polyhedron's list is its faces' loops counter-clockwise seen from outside (each file face,
 // whose normal points into the cell, reversed and closed), so it measures as the hexahedron.
@@ -440,6 +484,17 @@ TEST_F(FluentLibrary, BoundaryFacesAsElements)
     std::string name;
     EXPECT_EQ(set(true, 9, &name), (std::vector<int>{2, 3}));
     EXPECT_EQ(name, "zone-9");
+}
+
+// Faces of a zone type from 1000 on give their cells nothing: without its outlet edge the
+// right quadrilateral does not close.
+TEST_F(FluentLibrary, FacesOfTypesFrom1000GiveTheirCellsNothing)
+{
+    EXPECT_NE(open(QuadCase(fluenttest::Text, 3, {}, 7, 1003).bytes, VDM_FLUENTLIB_OPT_BOUNDARY), 0);
+    expectFirstReport("vdm_FLUENTLib_Open", SYS_ERROR_FORMAT, "Faces do not close cell= 2");
+    ASSERT_EQ(open(QuadCase(fluenttest::Text, 3, {}, 7, 999).bytes, VDM_FLUENTLIB_OPT_BOUNDARY), 0);
+    expectNoReport();
+    EXPECT_EQ(entities(4), 8);
 }
 
 TEST_F(FluentLibrary, SettingsUnitsMaterialsAndConditions)
@@ -609,6 +664,12 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
     cut.raw("(2013 (3 1 6 3 4)\n(");
     for (int w : {1, 2, 3, 4, 1})
         cut.word(w);
+    // Node 9 is declared but never given: the face naming it passes the first pass and is
+    // refused when the cells are built from their faces.
+    Case unreadNode = base(1, 6, 9);
+    unreadNode.nodes(1, 1, 3, b.xyz(), fluenttest::Text);
+    unreadNode.cells(2, 1, 1, 1, 4, fluenttest::Text);
+    unreadNode.faces(3, 1, 3, 4, farNode, fluenttest::Text);
     Case noCells = base(1, 6, 8);
     noCells.nodes(1, 1, 3, b.xyz(), fluenttest::Text);
     const struct
@@ -622,6 +683,8 @@ TEST_F(FluentLibrary, HostileFilesAreRefused)
         {"a cell beyond the declared cells", withFaces(farCell), SYS_ERROR_FORMAT, "Bad grid or cell for face= 3"},
         {"a node beyond the declared nodes", withFaces(farNode), SYS_ERROR_FORMAT, "Bad grid or cell for face= 2"},
         {"faces beyond the declared faces", beyondFaces, SYS_ERROR_FORMAT, "Bad grid or cell for face= 2"},
+        {"a face naming a node the file does not give", unreadNode.bytes, SYS_ERROR_FORMAT,
+         "Bad grid or cell for face= 2"},
         {"nodes beyond the declared nodes", beyondNodes, SYS_ERROR_FORMAT, "Bad nodes of zone= 1"},
         {"cells beyond the declared cells", beyondCells, SYS_ERROR_FORMAT, "Bad cells of zone= 2"},
         {"more cells declared than the file can hold", tooMany, SYS_ERROR_FORMAT, "Bad number of cells= 1000000"},
