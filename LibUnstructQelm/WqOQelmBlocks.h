@@ -148,12 +148,6 @@ protected:
     // The end of every WriteBlock: the description stored as the block's XML entry;
     // "File write error" when it cannot be.
     bool WriteDescription(const gzn::XmlDocument& document);
-    // Writes a data file of an array the block owns (as WriteDataInt, WriteDataFloat,
-    // WriteDataVector do): where the block hands its arrays over on write and the archive
-    // may hold this one, the archive takes it and the block's is left empty.
-    bool WriteOwned(const WqString& name, WqIntArray& values);
-    bool WriteOwned(const WqString& name, WqFloatArray& values);
-    bool WriteOwned(const WqString& name, WqVectorFloatArray& values);
     // Metadata reads of the three classes that override ReadMetaData.
     bool ReadMetaDataOnce(bool logInvalidXml);
     virtual bool DoReadMetaDataRoot(const gzn::XmlElement*) { return true; }

@@ -55,15 +55,14 @@ bool HoldsInArchive(const QelmDatabase& database, size_t words)
     return !database.GetWriteAsciiData() && words >= kHeldMinWords && words <= kHeldMaxWords;
 }
 
-// The archive takes the array (left empty) where the block hands its arrays over, the array
-// has storage of its own (not borrowed or shared, which others may still change) and the
-// archive may hold it; else `write` copies it.
+// Writes an array a block owns: where the block hands its arrays over and the archive may
+// hold this one, the archive takes it (the block's is left empty); else `write` copies it.
 template <class Array, class Write>
 bool WriteOwnedArray(QelmDatabase& database, bool handOver, const WqString& name, Array& values, size_t wordsPerItem,
                      const Write& write)
 {
     const size_t words = static_cast<size_t>(std::max(values.GetCount(), 0)) * wordsPerItem;
-    if (!handOver || values.IsExternal() || !HoldsInArchive(database, words))
+    if (!handOver || !HoldsInArchive(database, words))
         return write();
     std::shared_ptr<Array> held(new (std::nothrow) Array);
     if (!held)
@@ -73,24 +72,6 @@ bool WriteOwnedArray(QelmDatabase& database, bool handOver, const WqString& name
 }
 
 } // namespace
-
-bool QelmBlock::WriteOwned(const WqString& name, WqIntArray& values)
-{
-    return WriteOwnedArray(*m_database, m_handOverOnWrite, name, values, 1,
-                           [&] { return m_database->WriteDataInt(name, values, 1); });
-}
-
-bool QelmBlock::WriteOwned(const WqString& name, WqFloatArray& values)
-{
-    return WriteOwnedArray(*m_database, m_handOverOnWrite, name, values, 1,
-                           [&] { return m_database->WriteDataFloat(name, values); });
-}
-
-bool QelmBlock::WriteOwned(const WqString& name, WqVectorFloatArray& values)
-{
-    return WriteOwnedArray(*m_database, m_handOverOnWrite, name, values, 3,
-                           [&] { return m_database->WriteDataVector(name, values); });
-}
 
 bool QelmNodeBlock::TakeNodes(WqVectorFloatArray& coordinates, const WqIntArray* ids)
 {
@@ -192,10 +173,12 @@ bool QelmNodeBlock::WriteBlock()
     const WqString base = GetEntryName();
     const int n = m_coordinates.GetCount();
     if (n > 0) {
-        if (!WriteOwned(base, m_coordinates))
+        if (!WriteOwnedArray(*m_database, m_handOverOnWrite, base, m_coordinates, 3,
+                             [&] { return m_database->WriteDataVector(base, m_coordinates); }))
             return false;
         const WqString idsName = base + WqString("-IDs");
-        if (m_ids && !WriteOwned(idsName, *m_ids))
+        if (m_ids && !WriteOwnedArray(*m_database, m_handOverOnWrite, idsName, *m_ids, 1,
+                                      [&] { return m_database->WriteDataInt(idsName, *m_ids, 1); }))
             return false;
         m_database->AddFileElement(root, base, static_cast<unsigned>(n), IfName(m_ids != nullptr, idsName));
     }
@@ -422,12 +405,14 @@ bool QelmElementBlock::WriteBlock()
         ge->setAttributeInt("NumElementNodes", grp->connectivity.GetCount());
         const WqString conn = Suffix4(base, g);
         const WqString idsName = conn + WqString("-IDs");
-        if (m_withIds && !WriteOwned(idsName, grp->ids))
+        if (m_withIds && !WriteOwnedArray(*m_database, m_handOverOnWrite, idsName, grp->ids, 1,
+                                          [&] { return m_database->WriteDataInt(idsName, grp->ids, 1); }))
             return false;
         if (!grp->elementIndices.IsEmpty()) {
             const WqString name = conn + WqString("-ElementIndices");
             const unsigned indices = static_cast<unsigned>(grp->elementIndices.GetCount());
-            if (!WriteOwned(name, grp->elementIndices))
+            if (!WriteOwnedArray(*m_database, m_handOverOnWrite, name, grp->elementIndices, 1,
+                                 [&] { return m_database->WriteDataInt(name, grp->elementIndices, 1); }))
                 return false;
             m_database->AddFileElementNoIDs(ge, QelmElementIndicesElementName, name, indices);
         }
