@@ -405,9 +405,7 @@ bool QelmAccess::AddEntry(const WqString& name, const void* data, uint64_t size,
 {
     if (!RemoveEntryOfName(name))
         return false;
-    // `keep` stays held here too: the digest reads the data after the archive may have
-    // compressed it and let its own hold go.
-    if (m_zip->addEntry(toUtf8(withBackslashes(name)), keep, data, size, level, options)) {
+    if (m_zip->addEntry(toUtf8(withBackslashes(name)), std::move(keep), data, size, level, options)) {
         StreamDigestBegin(name);
         StreamDigestFeed(data, static_cast<size_t>(size));
         return true;
