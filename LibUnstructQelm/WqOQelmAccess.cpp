@@ -457,10 +457,10 @@ bool QelmAccess::WriteDataInt(const WqString& name, const WqIntArray& values)
     return WriteDataWords(name, values.GetData(), n, "Could not write integer data.");
 }
 
-bool QelmAccess::WriteDataHeld(const WqString& name, std::shared_ptr<const void> keep, const void* data, size_t words,
-                               const char* failureText)
+bool QelmAccess::WriteDataIntHeld(const WqString& name, std::shared_ptr<const void> keep, const int* values,
+                                  size_t count)
 {
-    return WriteDataWords(name, data, words, failureText, GZN_CODE_LOCATION, std::move(keep));
+    return WriteDataWords(name, values, count, "Could not write integer data.", GZN_CODE_LOCATION, std::move(keep));
 }
 
 bool QelmAccess::WriteDataFloat(const WqString& name, const WqFloatArray& values)

@@ -120,11 +120,9 @@ public:
     bool WriteDataRaw(const WqString& name, const void* data, unsigned size, bool replace,
                       std::shared_ptr<const void> keep = nullptr);
     bool WriteDataInt(const WqString& name, const WqIntArray& values);
-    // `words` 4-byte values (ints, floats) that `keep` holds alive and unchanged until the
-    // archive has compressed them: a large entry is compressed where it lies while the caller
-    // goes on. Without `keep`, as the other writes (copied).
-    bool WriteDataHeld(const WqString& name, std::shared_ptr<const void> keep, const void* data, size_t words,
-                       const char* failureText);
+    // count ints that `keep` holds alive and unchanged until the archive has compressed them:
+    // a large entry is compressed where it lies while the caller goes on.
+    bool WriteDataIntHeld(const WqString& name, std::shared_ptr<const void> keep, const int* values, size_t count);
     bool WriteDataFloat(const WqString& name, const WqFloatArray& values);
     bool WriteDataVectorAsFloat(const WqString& name, const WqVectorFloatArray& values);
     bool WriteDataString(const WqString& name, const WqString& text);

@@ -108,10 +108,6 @@ public:
     gzn::XmlElement* GetRootElement(gzn::XmlDocument& document);
     bool WriteXmlDocument(const gzn::XmlDocument& document);
     bool WriteToDatabase(QelmDatabase* database);
-    // A block written once and dropped (the export's) may give its large arrays to the
-    // archive on write, which compresses them after WriteBlock returns: the arrays are then
-    // left empty. Node and element blocks do.
-    void SetHandOverOnWrite(bool handOver) { m_handOverOnWrite = handOver; }
 
 protected:
     bool LogOn() const { return m_logger.p() && m_logger->level() >= gzn::Logger::LEVEL_ERROR; }
@@ -159,7 +155,6 @@ protected:
     bool m_dataLoaded = false;
     bool m_metaDataLoaded = false;
     bool m_metaDataResult = true;
-    bool m_handOverOnWrite = false;
     gzn::ref<gzn::Logger> m_logger;
 };
 

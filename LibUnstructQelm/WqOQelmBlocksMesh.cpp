@@ -43,36 +43,6 @@ bool QelmNodeBlock::SetNodes(const WqVectorFloatArray& coordinates, const WqIntA
     return copy.GetCount() == coordinates.GetCount() && TakeNodes(copy, ids);
 }
 
-namespace {
-
-// Arrays of at least this many 4-byte words, up to what the archive holds while it
-// compresses them (64 MiB), go to the archive held rather than copied.
-constexpr size_t kHeldMinWords = size_t(1) << 18;
-constexpr size_t kHeldMaxWords = size_t(16) << 20;
-
-bool HoldsInArchive(const QelmDatabase& database, size_t words)
-{
-    return !database.GetWriteAsciiData() && words >= kHeldMinWords && words <= kHeldMaxWords;
-}
-
-// Writes an array a block owns: where the block hands its arrays over and the archive may
-// hold this one, the archive takes it (the block's is left empty); else `write` copies it.
-template <class Array, class Write>
-bool WriteOwnedArray(QelmDatabase& database, bool handOver, const WqString& name, Array& values, size_t wordsPerItem,
-                     const Write& write)
-{
-    const size_t words = static_cast<size_t>(std::max(values.GetCount(), 0)) * wordsPerItem;
-    if (!handOver || !HoldsInArchive(database, words))
-        return write();
-    std::shared_ptr<Array> held(new (std::nothrow) Array);
-    if (!held)
-        return write();
-    held->Swap(values);
-    return database.WriteDataHeld(name, held, held->GetData(), words);
-}
-
-} // namespace
-
 bool QelmNodeBlock::TakeNodes(WqVectorFloatArray& coordinates, const WqIntArray* ids)
 {
     m_idIndex.reset();
@@ -173,12 +143,10 @@ bool QelmNodeBlock::WriteBlock()
     const WqString base = GetEntryName();
     const int n = m_coordinates.GetCount();
     if (n > 0) {
-        if (!WriteOwnedArray(*m_database, m_handOverOnWrite, base, m_coordinates, 3,
-                             [&] { return m_database->WriteDataVector(base, m_coordinates); }))
+        if (!m_database->WriteDataVector(base, m_coordinates))
             return false;
         const WqString idsName = base + WqString("-IDs");
-        if (m_ids && !WriteOwnedArray(*m_database, m_handOverOnWrite, idsName, *m_ids, 1,
-                                      [&] { return m_database->WriteDataInt(idsName, *m_ids, 1); }))
+        if (m_ids && !m_database->WriteDataInt(idsName, *m_ids, 1))
             return false;
         m_database->AddFileElement(root, base, static_cast<unsigned>(n), IfName(m_ids != nullptr, idsName));
     }
@@ -351,11 +319,12 @@ int QelmElementBlock::WriteHeldPositions(const WqString& name, const WqIntArray&
 {
     // A binary block's large connectivity goes to the archive as a 1-based copy of its own,
     // which the archive compresses on the cores while the conversion goes on: the element
-    // write does not wait for the compression of the model's largest array (whose array,
-    // lent by the model, cannot be handed over). 1: written, 0: left to the caller, -1:
-    // failed.
+    // write does not wait for the compression of the model's largest array. Up to what the
+    // archive holds that way (64 MiB). 1: written, 0: left to the caller, -1: failed.
+    constexpr int kMinInts = 1 << 18;
+    constexpr int kMaxInts = 16 << 20;
     const int n = positions.GetCount();
-    if (n < 1 || !HoldsInArchive(*m_database, static_cast<size_t>(n)))
+    if (m_database->GetWriteAsciiData() || n < kMinInts || n > kMaxInts)
         return 0;
     std::shared_ptr<int> shifted(new (std::nothrow) int[static_cast<size_t>(n)], std::default_delete<int[]>());
     if (!shifted)
@@ -366,7 +335,7 @@ int QelmElementBlock::WriteHeldPositions(const WqString& name, const WqIntArray&
         for (int i = first; i < end; ++i)
             to[i] = static_cast<int>(static_cast<unsigned>(from[i]) + 1u);
     });
-    return m_database->WriteDataHeld(name, shifted, to, static_cast<size_t>(n)) ? 1 : -1;
+    return m_database->WriteDataIntHeld(name, shifted, to, n) ? 1 : -1;
 }
 
 bool QelmElementBlock::WriteShiftedInPlace(const WqString& name, WqIntArray& positions)
@@ -405,16 +374,14 @@ bool QelmElementBlock::WriteBlock()
         ge->setAttributeInt("NumElementNodes", grp->connectivity.GetCount());
         const WqString conn = Suffix4(base, g);
         const WqString idsName = conn + WqString("-IDs");
-        if (m_withIds && !WriteOwnedArray(*m_database, m_handOverOnWrite, idsName, grp->ids, 1,
-                                          [&] { return m_database->WriteDataInt(idsName, grp->ids, 1); }))
+        if (m_withIds && !m_database->WriteDataInt(idsName, grp->ids, 1))
             return false;
         if (!grp->elementIndices.IsEmpty()) {
             const WqString name = conn + WqString("-ElementIndices");
-            const unsigned indices = static_cast<unsigned>(grp->elementIndices.GetCount());
-            if (!WriteOwnedArray(*m_database, m_handOverOnWrite, name, grp->elementIndices, 1,
-                                 [&] { return m_database->WriteDataInt(name, grp->elementIndices, 1); }))
+            if (!m_database->WriteDataInt(name, grp->elementIndices, 1))
                 return false;
-            m_database->AddFileElementNoIDs(ge, QelmElementIndicesElementName, name, indices);
+            m_database->AddFileElementNoIDs(ge, QelmElementIndicesElementName, name,
+                                            static_cast<unsigned>(grp->elementIndices.GetCount()));
         }
         if (m_mapToNodeIds) {
             if (!m_database->WriteDataInt(conn, grp->connectivity, 1))

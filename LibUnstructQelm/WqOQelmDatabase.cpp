@@ -216,14 +216,14 @@ private:
 
 } // namespace
 
-bool QelmDatabase::WriteDataHeld(const WqString& baseName, std::shared_ptr<const void> keep, const void* data,
-                                 size_t words)
+bool QelmDatabase::WriteDataIntHeld(const WqString& baseName, std::shared_ptr<const void> keep, const int* values,
+                                    int count)
 {
-    if (!m_access || m_writeAscii)
+    if (!m_access || m_writeAscii || count < 0)
         return false;
     const WqString name = m_folder + WqString(kSep) + DataFileName(baseName);
-    if (!m_access->WriteDataHeld(name, std::move(keep), data, words, "Could not write binary data.")) {
-        QELM_DB_ERROR("Could not write new file for binary data.");
+    if (!m_access->WriteDataIntHeld(name, std::move(keep), values, static_cast<size_t>(count))) {
+        QELM_DB_ERROR("CCould not write new file for binary int data.");
         return false;
     }
     return true;
@@ -237,14 +237,9 @@ bool QelmDatabase::WriteDataInt(const WqString& baseName, const WqIntArray& valu
     }
     if (!m_access)
         return false;
+    if (!m_writeAscii)
+        return WriteDataIntHeld(baseName, nullptr, values.GetData(), std::max(values.GetCount(), 0));
     const WqString name = m_folder + WqString(kSep) + DataFileName(baseName);
-    if (!m_writeAscii) {
-        if (!m_access->WriteDataInt(name, values)) {
-            QELM_DB_ERROR("CCould not write new file for binary int data.");
-            return false;
-        }
-        return true;
-    }
     if (!m_access->OpenNewFile(name)) {
         QELM_DB_ERROR("Could not open new file for ASCII int data.");
         return false;

@@ -69,9 +69,9 @@ public:
     bool ReadXmlFile(const WqString& fileName, gzn::XmlDocument* document);
     WqString DataFileName(const WqString& baseName) const;
     bool WriteDataInt(const WqString& baseName, const WqIntArray& values, unsigned int perLine);
-    // Binary data only: `words` 4-byte values that `keep` holds alive and unchanged until the
-    // archive has compressed them (the call returns before); without `keep`, copied.
-    bool WriteDataHeld(const WqString& baseName, std::shared_ptr<const void> keep, const void* data, size_t words);
+    // Binary data only: count ints that `keep` holds alive and unchanged until the archive
+    // has compressed them (the call returns before).
+    bool WriteDataIntHeld(const WqString& baseName, std::shared_ptr<const void> keep, const int* values, int count);
     bool WriteDataFloat(const WqString& baseName, const WqFloatArray& values);
     bool WriteDataVector(const WqString& baseName, const WqVectorFloatArray& values);
     bool WriteDataTensor(const WqString& baseName, const WqFloatArray& values);

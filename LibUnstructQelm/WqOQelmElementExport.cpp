@@ -94,10 +94,8 @@ bool QelmDatabaseExport::WriteNodes(const WqNodes* nodes)
         }
         ok = ok && block->TakeNodes(floats, ids);
     }
-    if (ok) {
-        block->SetHandOverOnWrite(true);
+    if (ok)
         ok = block->WriteBlock();
-    }
     if (!ok)
         LogError(gzn::String("Node block write error"), GZN_CODE_LOCATION);
     return ok;
@@ -214,7 +212,6 @@ bool QelmDatabaseExport::WriteElementsGrouped(const WqDataFEMPart* part)
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());
-    block->SetHandOverOnWrite(true);
     ok = ok && block->WriteBlock();
     if (lent)
         lent->Swap(const_cast<WqIntArray&>(nodeIndices));
@@ -271,7 +268,6 @@ bool QelmDatabaseExport::WriteElements(const WqDataFEMPart* part)
         }
     }
     ok = ok && AddPropertyLists(elements, block.get());
-    block->SetHandOverOnWrite(true);
     ok = ok && block->WriteBlock();
     if (lent)
         lent->Swap(const_cast<WqIntArray&>(elements->GetNodeIndices()));

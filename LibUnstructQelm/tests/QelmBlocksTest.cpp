@@ -520,70 +520,37 @@ TEST_P(QelmBlockRoundTrip, ElementsWithGroupsPolyhedraAndProperties)
     EXPECT_EQ(Vec(all), (std::vector<int>{7, 8, 9}));
 }
 
-TEST_P(QelmBlockRoundTrip, LargeArraysHandedToTheArchiveReadBackTheSame)
+TEST_P(QelmBlockRoundTrip, LargeConnectivityIsWrittenOneBasedAndLeftAsItWas)
 {
-    // Large enough for the binary write to hand the arrays to the archive, which compresses
-    // them on the cores after the call returns: the connectivity as a 1-based copy (the
-    // block's stays as it was), the ids and element indices of a block that gives its arrays
-    // over (left empty). The ASCII write copies everything.
-    const int count = 270000;
-    std::vector<int> connectivity, ids, indices;
-    for (int i = 0; i < count * 8; ++i)
-        connectivity.push_back(static_cast<int>((i * 2654435761u) % 1000003u));
-    for (int i = 0; i < count; ++i) {
-        ids.push_back(3 * i + 7);
-        indices.push_back(count - 1 - i);
-    }
-    const auto array = [](const std::vector<int>& v) {
-        WqIntArray a;
-        EXPECT_TRUE(a.Alloc(static_cast<int>(v.size())));
-        for (int x : v)
-            a.Add(x);
-        return a;
-    };
+    // Large enough for the binary write to hand a 1-based copy to the archive, which
+    // compresses it on the cores after the call returns; the ASCII write shifts in place.
+    const int elements = 40000;
     BlockRef<QelmElementBlock> e(new QelmElementBlock(db.get(), 5));
-    e->SetNodeBlockID(6);
-    e->SetHandOverOnWrite(true);
+    e->SetNodeBlockID(1);
     auto* hexa = new QelmElementBlockGroup();
     hexa->type = WQFEM_ELEM_HEXAHEDRON;
-    hexa->count = count;
-    hexa->connectivity = array(connectivity);
-    hexa->ids = array(ids);
-    hexa->elementIndices = array(indices);
+    hexa->count = elements;
+    std::vector<int> expected;
+    for (int i = 0; i < elements * 8; ++i)
+        expected.push_back(static_cast<int>((i * 2654435761u) % 1000003u));
+    ASSERT_TRUE(hexa->connectivity.Alloc(static_cast<int>(expected.size())));
+    for (int v : expected)
+        hexa->connectivity.Add(v);
     ASSERT_TRUE(e->AddElementGroup(hexa));
     ASSERT_TRUE(e->WriteBlock());
-    EXPECT_EQ(Vec(e->GetElementGroup(0)->connectivity), connectivity);
-    EXPECT_EQ(e->GetElementGroup(0)->ids.GetCount(), GetParam() ? count : 0);
-
-    BlockRef<QelmNodeBlock> n(new QelmNodeBlock(db.get(), 6));
-    WqVectorFloatArray coordinates;
-    ASSERT_TRUE(coordinates.Alloc(count, -1, true));
-    for (int i = 0; i < count; ++i)
-        coordinates[i] = WqVectorFloat(0.5f * (i % 1000), -0.25f * (i % 7), 3.0f);
-    WqIntArray nodeIds = array(ids);
-    ASSERT_TRUE(n->SetNodes(coordinates, &nodeIds));
-    n->SetHandOverOnWrite(true);
-    ASSERT_TRUE(n->WriteBlock());
-
+    EXPECT_EQ(Vec(e->GetElementGroup(0)->connectivity), expected);
     if (!GetParam()) {
         const std::string raw = Raw("Database001\\Elements\\Elements0005-0001.dat");
-        ASSERT_EQ(raw.size(), connectivity.size() * 4);
-        for (std::size_t i : {std::size_t(0), std::size_t(131071), connectivity.size() - 1}) {
+        ASSERT_EQ(raw.size(), expected.size() * 4);
+        for (std::size_t i : {std::size_t(0), std::size_t(131071), expected.size() - 1}) {
             std::int32_t word = 0;
             std::memcpy(&word, raw.data() + i * 4, 4);
-            EXPECT_EQ(word, connectivity[i] + 1) << i;
+            EXPECT_EQ(word, expected[i] + 1) << i;
         }
     }
     auto* b = ReadBack<QelmElementBlock>(QELM_BLOCK_ELEMENTS, 5);
     ASSERT_TRUE(b);
-    EXPECT_EQ(Vec(b->GetElementGroup(0)->connectivity), connectivity);
-    EXPECT_EQ(Vec(b->GetElementGroup(0)->ids), ids);
-    EXPECT_EQ(Vec(b->GetElementGroup(0)->elementIndices), indices);
-    auto* nb = ReadBack<QelmNodeBlock>(QELM_BLOCK_NODES, 6);
-    ASSERT_TRUE(nb);
-    ASSERT_EQ(nb->GetNumNodes(), count);
-    EXPECT_EQ(nb->GetCoordinates()[count - 1], coordinates[count - 1]);
-    EXPECT_EQ(nb->GetNodeIndex(3 * 500 + 7), 500);
+    EXPECT_EQ(Vec(b->GetElementGroup(0)->connectivity), expected);
 }
 
 TEST_P(QelmBlockRoundTrip, ElementsMappedToNodeIdsKeepValues)
