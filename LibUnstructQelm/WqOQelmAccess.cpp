@@ -401,11 +401,11 @@ bool QelmAccess::RemoveEntryOfName(const WqString& name)
 }
 
 bool QelmAccess::AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
-                          const char* failureText, std::shared_ptr<const void> keep)
+                          const char* failureText)
 {
     if (!RemoveEntryOfName(name))
         return false;
-    if (m_zip->addEntry(toUtf8(withBackslashes(name)), std::move(keep), data, size, level, options)) {
+    if (m_zip->addEntry(toUtf8(withBackslashes(name)), data, size, level, options)) {
         StreamDigestBegin(name);
         StreamDigestFeed(data, static_cast<size_t>(size));
         return true;
@@ -417,8 +417,7 @@ bool QelmAccess::AddEntry(const WqString& name, const void* data, uint64_t size,
     return KitFailure(kLibraryError);
 }
 
-bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned size, bool replace,
-                              std::shared_ptr<const void> keep)
+bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned size, bool replace)
 {
     if (!CanWrite())
         return false;
@@ -427,14 +426,13 @@ bool QelmAccess::WriteDataRaw(const WqString& name, const void* data, unsigned s
         return false;
     }
     if (data && size != 0) {
-        return AddEntry(name, data, size, m_compressionLevel, m_addOptions, "Could not add file '%1' to archive",
-                        std::move(keep));
+        return AddEntry(name, data, size, m_compressionLevel, m_addOptions, "Could not add file '%1' to archive");
     }
     return AddEntry(name, nullptr, 0, -1, 7, "Could not add empty file '%1' to archive");
 }
 
 bool QelmAccess::WriteDataWords(const WqString& name, const void* data, size_t words, const char* failureText,
-                                const gzn::CodeLocation& where, std::shared_ptr<const void> keep)
+                                const gzn::CodeLocation& where)
 {
     // The archive holds little-endian 4-byte words; a big-endian host writes a swapped copy.
     bool ok;
@@ -444,7 +442,7 @@ bool QelmAccess::WriteDataWords(const WqString& name, const void* data, size_t w
         swap4(copy.data(), words);
         ok = WriteDataRaw(name, copy.data(), static_cast<unsigned>(words * 4), false);
     } else {
-        ok = WriteDataRaw(name, data, static_cast<unsigned>(words * 4), false, std::move(keep));
+        ok = WriteDataRaw(name, data, static_cast<unsigned>(words * 4), false);
     }
     if (!ok)
         LogError(failureText, where);
@@ -455,12 +453,6 @@ bool QelmAccess::WriteDataInt(const WqString& name, const WqIntArray& values)
 {
     const size_t n = values.GetCount() > 0 ? static_cast<size_t>(values.GetCount()) : 0;
     return WriteDataWords(name, values.GetData(), n, "Could not write integer data.");
-}
-
-bool QelmAccess::WriteDataIntHeld(const WqString& name, std::shared_ptr<const void> keep, const int* values,
-                                  size_t count)
-{
-    return WriteDataWords(name, values, count, "Could not write integer data.", GZN_CODE_LOCATION, std::move(keep));
 }
 
 bool QelmAccess::WriteDataFloat(const WqString& name, const WqFloatArray& values)

@@ -9,7 +9,6 @@
 // category "mor.gzn.unstruct.qelm"; a failure of the zip layer closes the archive at once.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "LibCore/gznLogManager.h"
@@ -117,12 +116,8 @@ public:
     static WqString PathSeparator();
 
     // ---- writing entries ----
-    bool WriteDataRaw(const WqString& name, const void* data, unsigned size, bool replace,
-                      std::shared_ptr<const void> keep = nullptr);
+    bool WriteDataRaw(const WqString& name, const void* data, unsigned size, bool replace);
     bool WriteDataInt(const WqString& name, const WqIntArray& values);
-    // count ints that `keep` holds alive and unchanged until the archive has compressed them:
-    // a large entry is compressed where it lies while the caller goes on.
-    bool WriteDataIntHeld(const WqString& name, std::shared_ptr<const void> keep, const int* values, size_t count);
     bool WriteDataFloat(const WqString& name, const WqFloatArray& values);
     bool WriteDataVectorAsFloat(const WqString& name, const WqVectorFloatArray& values);
     bool WriteDataString(const WqString& name, const WqString& text);
@@ -194,17 +189,15 @@ private:
                     const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
                                                                        __builtin_LINE()));
     // Writes `words` 4-byte values as a little-endian entry; logs failureText on failure.
-    // With `keep`, the data is held by it (see WriteDataIntHeld).
     bool WriteDataWords(const WqString& name, const void* data, size_t words, const char* failureText,
                         const gzn::CodeLocation& where = gzn::CodeLocation(__builtin_FILE(), __builtin_FUNCTION(),
-                                                                           __builtin_LINE()),
-                        std::shared_ptr<const void> keep = nullptr);
+                                                                           __builtin_LINE()));
     bool CanWrite();
     bool ReadEntry(int index, LogMode mode, std::vector<unsigned char>* bytes);
     // An archive holds each name once: an entry written again replaces the earlier one.
     bool RemoveEntryOfName(const WqString& name);
     bool AddEntry(const WqString& name, const void* data, uint64_t size, int level, int options,
-                  const char* failureText, std::shared_ptr<const void> keep = nullptr);
+                  const char* failureText);
     bool RegisterEntry(gzn::XmlDocument* document, const char* rootName, const char* entryFile,
                        const char* listName, const char* const* attributes, int attributeCount,
                        bool caseEntry, bool overwrite);

@@ -256,10 +256,6 @@ public:
 private:
     bool ReadGroup(const gzn::XmlElement* g);
     bool CheckElementLayout();
-    // The connectivity written held by a 1-based copy (1), left to the caller (0), failed (-1).
-    int WriteHeldPositions(const WqString& name, const WqIntArray& positions);
-    // The connectivity written shifted to 1-based in place and back.
-    bool WriteShiftedInPlace(const WqString& name, WqIntArray& positions);
 
     int m_nodeBlockId = -1;
     int m_crossSectionsId = -1;

@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <new>
 
-#include "LibUnstructGrid/base/WqParallel.h"
 #include "LibUnstructQelm/WqOQelmBlocks.h"
 
 namespace {
@@ -315,43 +313,6 @@ bool QelmElementBlock::CopyElementIDs(WqIntArray* ids)
     return true;
 }
 
-int QelmElementBlock::WriteHeldPositions(const WqString& name, const WqIntArray& positions)
-{
-    // A binary block's large connectivity goes to the archive as a 1-based copy of its own,
-    // which the archive compresses on the cores while the conversion goes on: the element
-    // write does not wait for the compression of the model's largest array. Up to what the
-    // archive holds that way (64 MiB). 1: written, 0: left to the caller, -1: failed.
-    constexpr int kMinInts = 1 << 18;
-    constexpr int kMaxInts = 16 << 20;
-    const int n = positions.GetCount();
-    if (m_database->GetWriteAsciiData() || n < kMinInts || n > kMaxInts)
-        return 0;
-    std::shared_ptr<int> shifted(new (std::nothrow) int[static_cast<size_t>(n)], std::default_delete<int[]>());
-    if (!shifted)
-        return 0;
-    const int* from = positions.GetData();
-    int* to = shifted.get();
-    WqForPieces(n, [&](int first, int end) {
-        for (int i = first; i < end; ++i)
-            to[i] = static_cast<int>(static_cast<unsigned>(from[i]) + 1u);
-    });
-    return m_database->WriteDataIntHeld(name, shifted, to, n) ? 1 : -1;
-}
-
-bool QelmElementBlock::WriteShiftedInPlace(const WqString& name, WqIntArray& positions)
-{
-    // Node positions are stored 1-based: shifted in place for the write (the archive has its
-    // copy when the call returns) and back, instead of a copy of the array.
-    const int n = positions.GetCount();
-    int* v = positions.GetData();
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<int>(static_cast<unsigned>(v[i]) + 1u);
-    const bool written = m_database->WriteDataInt(name, positions, 1);
-    for (int i = 0; i < n; ++i)
-        v[i] = static_cast<int>(static_cast<unsigned>(v[i]) - 1u);
-    return written;
-}
-
 bool QelmElementBlock::WriteBlock()
 {
     if (!m_database)
@@ -387,10 +348,17 @@ bool QelmElementBlock::WriteBlock()
             if (!m_database->WriteDataInt(conn, grp->connectivity, 1))
                 return false;
         } else {
-            const int held = WriteHeldPositions(conn, grp->connectivity);
-            if (held < 0)
-                return false;
-            if (held == 0 && !WriteShiftedInPlace(conn, grp->connectivity))
+            // Node positions are stored 1-based: shifted in place for the write (the archive
+            // has its copy when the call returns) and back, instead of a copy of the array.
+            WqIntArray& positions = grp->connectivity;
+            const int n = positions.GetCount();
+            int* v = positions.GetData();
+            for (int i = 0; i < n; ++i)
+                v[i] = static_cast<int>(static_cast<unsigned>(v[i]) + 1u);
+            const bool written = m_database->WriteDataInt(conn, positions, 1);
+            for (int i = 0; i < n; ++i)
+                v[i] = static_cast<int>(static_cast<unsigned>(v[i]) - 1u);
+            if (!written)
                 return false;
         }
         m_database->AddFileElement(ge, conn, static_cast<unsigned>(grp->count), IfName(m_withIds, idsName));

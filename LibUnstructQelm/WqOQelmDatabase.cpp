@@ -1,6 +1,5 @@
 #include "LibUnstructQelm/WqOQelmDatabase.h"
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -216,19 +215,6 @@ private:
 
 } // namespace
 
-bool QelmDatabase::WriteDataIntHeld(const WqString& baseName, std::shared_ptr<const void> keep, const int* values,
-                                    int count)
-{
-    if (!m_access || m_writeAscii || count < 0)
-        return false;
-    const WqString name = m_folder + WqString(kSep) + DataFileName(baseName);
-    if (!m_access->WriteDataIntHeld(name, std::move(keep), values, static_cast<size_t>(count))) {
-        QELM_DB_ERROR("CCould not write new file for binary int data.");
-        return false;
-    }
-    return true;
-}
-
 bool QelmDatabase::WriteDataInt(const WqString& baseName, const WqIntArray& values, unsigned int perLine)
 {
     if (perLine > 20) {
@@ -237,9 +223,14 @@ bool QelmDatabase::WriteDataInt(const WqString& baseName, const WqIntArray& valu
     }
     if (!m_access)
         return false;
-    if (!m_writeAscii)
-        return WriteDataIntHeld(baseName, nullptr, values.GetData(), std::max(values.GetCount(), 0));
     const WqString name = m_folder + WqString(kSep) + DataFileName(baseName);
+    if (!m_writeAscii) {
+        if (!m_access->WriteDataInt(name, values)) {
+            QELM_DB_ERROR("CCould not write new file for binary int data.");
+            return false;
+        }
+        return true;
+    }
     if (!m_access->OpenNewFile(name)) {
         QELM_DB_ERROR("Could not open new file for ASCII int data.");
         return false;

@@ -1,6 +1,4 @@
 #pragma once
-
-#include <memory>
 // One database folder of a Qelm file: its description, its table of contents, the data
 // files of its blocks in binary or text form, and the blocks parsed back from it.
 #include <vector>
@@ -69,9 +67,6 @@ public:
     bool ReadXmlFile(const WqString& fileName, gzn::XmlDocument* document);
     WqString DataFileName(const WqString& baseName) const;
     bool WriteDataInt(const WqString& baseName, const WqIntArray& values, unsigned int perLine);
-    // Binary data only: count ints that `keep` holds alive and unchanged until the archive
-    // has compressed them (the call returns before).
-    bool WriteDataIntHeld(const WqString& baseName, std::shared_ptr<const void> keep, const int* values, int count);
     bool WriteDataFloat(const WqString& baseName, const WqFloatArray& values);
     bool WriteDataVector(const WqString& baseName, const WqVectorFloatArray& values);
     bool WriteDataTensor(const WqString& baseName, const WqFloatArray& values);

@@ -2,8 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace qelm_blocks_test {
 
@@ -518,39 +516,6 @@ TEST_P(QelmBlockRoundTrip, ElementsWithGroupsPolyhedraAndProperties)
     WqIntArray all;
     ASSERT_TRUE(b->CopyElementIDs(&all));
     EXPECT_EQ(Vec(all), (std::vector<int>{7, 8, 9}));
-}
-
-TEST_P(QelmBlockRoundTrip, LargeConnectivityIsWrittenOneBasedAndLeftAsItWas)
-{
-    // Large enough for the binary write to hand a 1-based copy to the archive, which
-    // compresses it on the cores after the call returns; the ASCII write shifts in place.
-    const int elements = 40000;
-    BlockRef<QelmElementBlock> e(new QelmElementBlock(db.get(), 5));
-    e->SetNodeBlockID(1);
-    auto* hexa = new QelmElementBlockGroup();
-    hexa->type = WQFEM_ELEM_HEXAHEDRON;
-    hexa->count = elements;
-    std::vector<int> expected;
-    for (int i = 0; i < elements * 8; ++i)
-        expected.push_back(static_cast<int>((i * 2654435761u) % 1000003u));
-    ASSERT_TRUE(hexa->connectivity.Alloc(static_cast<int>(expected.size())));
-    for (int v : expected)
-        hexa->connectivity.Add(v);
-    ASSERT_TRUE(e->AddElementGroup(hexa));
-    ASSERT_TRUE(e->WriteBlock());
-    EXPECT_EQ(Vec(e->GetElementGroup(0)->connectivity), expected);
-    if (!GetParam()) {
-        const std::string raw = Raw("Database001\\Elements\\Elements0005-0001.dat");
-        ASSERT_EQ(raw.size(), expected.size() * 4);
-        for (std::size_t i : {std::size_t(0), std::size_t(131071), expected.size() - 1}) {
-            std::int32_t word = 0;
-            std::memcpy(&word, raw.data() + i * 4, 4);
-            EXPECT_EQ(word, expected[i] + 1) << i;
-        }
-    }
-    auto* b = ReadBack<QelmElementBlock>(QELM_BLOCK_ELEMENTS, 5);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(Vec(b->GetElementGroup(0)->connectivity), expected);
 }
 
 TEST_P(QelmBlockRoundTrip, ElementsMappedToNodeIdsKeepValues)

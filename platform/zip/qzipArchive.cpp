@@ -11,7 +11,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -343,7 +342,6 @@ struct detail::ChunkOwner {
   bool slot = false;       // room kept for ZIP64 sizes in the local header
   bool streamed = false;   // through openNewEntry
   bool hasData = false;    // data was handed in (the entry is not empty)
-  bool ended = false;      // its last chunk is queued (data held by its owner)
   uint8_t aesHead[16 + detail::kAesVerifierSize];  // salt and password verifier
   size_t aesHeadSize = 0;
   std::unique_ptr<detail::AesCtrHmac> aes;  // encrypted entries only (its state is large)
@@ -1039,7 +1037,7 @@ struct Archive::Impl {
       }
       if (!io->peek(r.offset, c.out.data(), r.size)) continue;
       if (s.key && !s.key->cryptAt(r.offset - s.encryptedStart, c.out.data(), r.size)) continue;
-      if (inflatesTo(c.out.data(), c.out.size(), c.dictionary(), c.dictionaryLength, c.data(),
+      if (inflatesTo(c.out.data(), c.out.size(), c.in.data(), c.dictionaryLength, c.data(),
                      c.dataSize(), c.last)) {
         reusedBytes += c.dataSize();
         return true;
@@ -1055,7 +1053,6 @@ struct Archive::Impl {
     if (c.first && !stageBegin(w)) return false;
     const size_t n = c.dataSize();
     if (c.level == 0) {
-      // Stored chunks are always copies (held data is deflated): encrypted here in place.
       if (!stageEmit(w, c.in.data() + c.dictionaryLength, n)) return false;
     } else {
       if (w.reusable) {
@@ -1089,44 +1086,15 @@ struct Archive::Impl {
     return true;
   }
 
-  // A chunk of the current entry with room for a dictionary and a chunk of data (none for a
-  // chunk whose data its owner holds).
-  std::unique_ptr<detail::Chunk> newChunk(bool first, bool copied = true) {
+  // A chunk of the current entry with room for a dictionary and a chunk of data.
+  std::unique_ptr<detail::Chunk> newChunk(bool first) {
     std::unique_ptr<detail::Chunk> c = pipeline->take();
     c->owner = cur.get();
     c->level = cur->deflate ? cur->level : 0;
     c->first = first;
     c->index = cur->chunkCount++;
-    if (copied) c->in.reserve(detail::kDeflateDictionarySize + detail::kDeflateChunkSize);
+    c->in.reserve(detail::kDeflateDictionarySize + detail::kDeflateChunkSize);
     return c;
-  }
-
-  // Queues the whole data of the current (just started) entry in chunks that read it where
-  // it lies, `keep` holding it until each is compressed. Where the data is not deflated by
-  // workers, or more than the pipeline holds, it is copied as any other.
-  bool writeHeld(const std::shared_ptr<const void>& keep, const uint8_t* p, uint64_t size) {
-    detail::ChunkOwner& w = *cur;
-    if (!keep || !pipeline || !w.deflate || filling || size <= detail::kDeflateChunkSize ||
-        size > std::numeric_limits<size_t>::max() || !pipeline->mayHold(static_cast<size_t>(size)))
-      return writeData(p, size);
-    if (!w.hasData && !prepareData(w)) return false;
-    for (uint64_t at = 0; at < size; at += detail::kDeflateChunkSize) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(detail::kDeflateChunkSize, size - at));
-      std::unique_ptr<detail::Chunk> c;
-      try {
-        c = newChunk(at == 0, false);
-        c->keep = keep;
-      } catch (const std::bad_alloc&) {
-        return fail("Out of memory");
-      }
-      c->held = p + at;
-      c->heldSize = n;
-      c->dictionaryLength = static_cast<size_t>(std::min<uint64_t>(detail::kDeflateDictionarySize, at));
-      c->last = at + n == size;
-      if (!pipeline->submit(std::move(c))) return pipelineFailed();
-    }
-    w.ended = true;
-    return true;
   }
 
   // Queues the chunk being filled; the next one starts with its last 32 KiB as dictionary.
@@ -1234,9 +1202,7 @@ struct Archive::Impl {
       w.deflate = false;
       e.method = kMethodStored;
     }
-    if (pipeline && w.ended) {
-      // Its last chunk is queued.
-    } else if (pipeline) {
+    if (pipeline) {
       try {
         if (!filling) filling = newChunk(true);
       } catch (const std::bad_alloc&) {
@@ -1538,11 +1504,6 @@ long long Archive::find(const std::string& name) const {
 
 bool Archive::addEntry(const std::string& name, const void* data, uint64_t size, int level,
                        int addOptions) {
-  return addEntry(name, nullptr, data, size, level, addOptions);
-}
-
-bool Archive::addEntry(const std::string& name, std::shared_ptr<const void> keep, const void* data, uint64_t size,
-                       int level, int addOptions) {
   Impl& d = *m;
   if (!d.open) return d.notOpen();
   if (!d.writable()) return d.fail("The archive is read only");
@@ -1557,8 +1518,8 @@ bool Archive::addEntry(const std::string& name, std::shared_ptr<const void> keep
   const bool encrypt = size != 0 && !(folder && (addOptions & kNoEncryptFolders));
   // Room for ZIP64 sizes only when the entry could need it.
   const bool slot = size >= kMax32 - 1024 || size + size / 8 + 1024 >= kMax32;
-  return d.startEntry(name, level, false, encrypt, slot, size) &&
-         d.writeHeld(keep, static_cast<const uint8_t*>(data), size) && d.finishEntry();
+  return d.startEntry(name, level, false, encrypt, slot, size) && d.writeData(data, size) &&
+         d.finishEntry();
 }
 
 bool Archive::openNewEntry(const std::string& name, int level) {

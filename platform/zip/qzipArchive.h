@@ -131,11 +131,6 @@ class Archive {
   // stored, never encrypted entry.
   bool addEntry(const std::string& name, const void* data, uint64_t size, int level = -1,
                 int addOptions = kDefaultAddOptions);
-  // The same, of data that `keep` holds alive: a large deflated entry is compressed where
-  // the data lies, the call returning before it is (the archive keeps `keep` until then; the
-  // data must not change meanwhile). Else, or with no `keep`, the data is copied.
-  bool addEntry(const std::string& name, std::shared_ptr<const void> keep, const void* data, uint64_t size,
-                int level = -1, int addOptions = kDefaultAddOptions);
   // Streams one entry: openNewEntry, writeNewEntry any number of times, closeNewEntry.
   bool openNewEntry(const std::string& name, int level = -1);
   bool writeNewEntry(const void* data, size_t size);

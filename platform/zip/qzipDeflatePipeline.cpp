@@ -77,13 +77,11 @@ bool continueAfterFinalBlock(std::vector<uint8_t>& out, size_t dataSize, z_strea
 
 }  // namespace
 
-DeflatePipeline::DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse,
-                                 size_t maxHeldBytes)
+DeflatePipeline::DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse)
     : m_workers(workers < 1 ? 1 : workers),
       m_maxQueuedBytes(maxQueuedBytes),
       m_retire(std::move(retire)),
-      m_reuse(std::move(reuse)),
-      m_maxHeldBytes(maxHeldBytes) {}
+      m_reuse(std::move(reuse)) {}
 
 DeflatePipeline::~DeflatePipeline() { cancel(); }
 
@@ -93,11 +91,6 @@ std::unique_ptr<Chunk> DeflatePipeline::take() {
     if (!m_free.empty()) {
       std::unique_ptr<Chunk> c = std::move(m_free.back());
       m_free.pop_back();
-      if (c->in.capacity() == 0 && !m_spareInputs.empty()) {
-        c->in.swap(m_spareInputs.back());
-        m_spareInputs.pop_back();
-        c->in.clear();
-      }
       return c;
     }
   }
@@ -106,26 +99,23 @@ std::unique_ptr<Chunk> DeflatePipeline::take() {
 
 bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  const bool held = chunk->held != nullptr;
-  const size_t size = held ? chunk->heldSize : chunk->in.size();
-  size_t& queued = held ? m_heldBytes : m_queuedBytes;
-  const size_t bound = held ? m_maxHeldBytes : m_maxQueuedBytes;
-  while (!m_failed && !m_queue.empty() && queued != 0 && queued + size > bound) {
-    if (!helpOne(lock, held)) m_progress.wait(lock);
+  const size_t size = chunk->in.size();
+  while (!m_failed && !m_queue.empty() && m_queuedBytes + size > m_maxQueuedBytes) {
+    if (!helpOne(lock)) m_progress.wait(lock);
   }
   if (m_failed) {
     chunk->clear();
     m_free.push_back(std::move(chunk));
     return false;
   }
-  queued += size;
+  m_queuedBytes += size;
   if (compressHere || m_workers == 1) {
     Chunk* c = chunk.get();
     m_queue.push_back(std::move(chunk));
     compressAndRetire(c, lock);
     return !m_failed;
   }
-  (held ? m_heldTodo : m_todo).push_back(chunk.get());
+  m_todo.push_back(chunk.get());
   m_queue.push_back(std::move(chunk));
   if (m_activeTasks < m_workers) {
     ++m_activeTasks;
@@ -137,7 +127,7 @@ bool DeflatePipeline::submit(std::unique_ptr<Chunk> chunk, bool compressHere) {
 bool DeflatePipeline::drain() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_failed && !m_queue.empty()) {
-    if (!helpOne(lock, true)) m_progress.wait(lock);
+    if (!helpOne(lock)) m_progress.wait(lock);
   }
   return !m_failed;
 }
@@ -147,14 +137,12 @@ void DeflatePipeline::cancel() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failed = true;
     m_todo.clear();
-    m_heldTodo.clear();
   }
   // Tasks not started yet run here (and find nothing to do); running ones end their chunk.
   m_tasks.wait();
   std::lock_guard<std::mutex> lock(m_mutex);
   m_queue.clear();
   m_queuedBytes = 0;
-  m_heldBytes = 0;
 }
 
 bool DeflatePipeline::failed() const {
@@ -169,16 +157,15 @@ bool DeflatePipeline::busy() const {
 
 void DeflatePipeline::work() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  while (helpOne(lock, true)) {
+  while (helpOne(lock)) {
   }
   --m_activeTasks;
 }
 
-bool DeflatePipeline::helpOne(std::unique_lock<std::mutex>& lock, bool heldFirst) {
-  if (m_failed || (m_todo.empty() && m_heldTodo.empty())) return false;
-  std::deque<Chunk*>& todo = (heldFirst ? !m_heldTodo.empty() : m_todo.empty()) ? m_heldTodo : m_todo;
-  Chunk* chunk = todo.front();
-  todo.pop_front();
+bool DeflatePipeline::helpOne(std::unique_lock<std::mutex>& lock) {
+  if (m_failed || m_todo.empty()) return false;
+  Chunk* chunk = m_todo.front();
+  m_todo.pop_front();
   compressAndRetire(chunk, lock);
   m_progress.notify_all();
   return true;
@@ -193,18 +180,9 @@ void DeflatePipeline::compressAndRetire(Chunk* chunk, std::unique_lock<std::mute
   lock.unlock();
   if (!compressor) compressor.reset(new Compressor);
   const bool ok = compress(*chunk, *compressor);
-  // The compressed bytes may wait long for their turn (behind a held buffer's chunks): they
-  // keep their size, not the room the compressor needed.
-  if (chunk->out.capacity() - chunk->out.size() > kDeflateChunkSize / 4) {
-    try {
-      std::vector<uint8_t>(chunk->out).swap(chunk->out);
-    } catch (const std::bad_alloc&) {
-    }
-  }
   lock.lock();
   m_compressors.push_back(std::move(compressor));
   chunk->ready = true;
-  if (chunk->level != 0) releaseInput(*chunk);
   if (!ok) m_failed = true;
   lock.unlock();
   retireReady();
@@ -226,40 +204,15 @@ void DeflatePipeline::retireReady() {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::unique_ptr<Chunk> done = std::move(m_queue.front());
     m_queue.pop_front();
-    if (!done->released) releaseInput(*done);
+    m_queuedBytes -= done->in.size();
     done->clear();
-    // As many cleared chunks are kept for reuse as the bound on copies may need at once;
-    // the many a held buffer's compression leaves behind go.
-    if (m_free.size() < keptBuffers())
-      m_free.push_back(std::move(done));
+    m_free.push_back(std::move(done));
     if (!ok) {
       m_failed = true;
       m_todo.clear();
-      m_heldTodo.clear();
     }
     m_progress.notify_all();
   }
-}
-
-void DeflatePipeline::releaseInput(Chunk& chunk) {
-  const size_t size = chunk.dataSize();
-  if (chunk.held) {
-    m_heldBytes -= chunk.heldSize;
-    chunk.keep.reset();
-  } else {
-    m_queuedBytes -= chunk.in.size();
-    // Copies' buffers are kept for the chunks to come, as many as the bound may fill.
-    if (m_spareInputs.size() < keptBuffers()) {
-      try {
-        m_spareInputs.emplace_back();
-        m_spareInputs.back().swap(chunk.in);
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    std::vector<uint8_t>().swap(chunk.in);
-  }
-  chunk.released = true;
-  chunk.releasedSize = size;
 }
 
 bool DeflatePipeline::compress(Chunk& chunk, Compressor& k) const {
@@ -314,7 +267,7 @@ bool DeflatePipeline::compressWithZlib(Chunk& chunk, Compressor& k) const {
     }
   }
   if (chunk.dictionaryLength != 0 &&
-      deflateSetDictionary(&z, chunk.dictionary(), static_cast<uInt>(chunk.dictionaryLength)) != Z_OK)
+      deflateSetDictionary(&z, chunk.in.data(), static_cast<uInt>(chunk.dictionaryLength)) != Z_OK)
     return false;
   // A sync flush adds a few bytes to what deflateBound promises for the final block.
   size_t capacity = deflateBound(&z, static_cast<uLong>(n)) + 64;

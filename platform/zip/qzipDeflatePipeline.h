@@ -12,14 +12,10 @@
 // earlier for the same data (the archive's entries written again); the chunk is then not
 // compressed.
 //
-// The chunks queued and not yet compressed are bounded in bytes: a caller queuing more waits,
+// The chunks queued and not yet handed back are bounded in bytes: a caller queuing more waits,
 // and while it waits it compresses queued chunks itself, so the pipeline moves on even where
 // no TBB worker is free (one core). With one worker every chunk is compressed by the caller as
-// it is queued. A deflated chunk's copy of its data is given back as soon as it is compressed,
-// though it is handed back in order later. Chunks whose data stays in its owner's buffer are
-// bounded apart (their bytes exist anyway): a caller that hands a large buffer over goes on
-// while the workers compress it, and compresses what it queues next itself where no worker
-// is free, rather than waiting behind it.
+// it is queued.
 #pragma once
 
 #include <condition_variable>
@@ -49,22 +45,12 @@ struct Chunk {
   size_t index = 0;           // its place among the entry's chunks
   std::vector<uint8_t> in;    // the preset dictionary (dictionaryLength bytes), then the data
   size_t dictionaryLength = 0;
-  // Or the data stays in its owner's buffer, kept alive by `keep` until the chunk is
-  // compressed: `in` is then empty and the dictionary is the bytes before `held` in that
-  // buffer.
-  std::shared_ptr<const void> keep;
-  const uint8_t* held = nullptr;
-  size_t heldSize = 0;
   std::vector<uint8_t> out;   // the compressed bytes (deflate chunks)
   uint32_t crc = 0;           // CRC-32 of the data (not of the dictionary)
   bool ready = false;         // compressed (the pipeline's own mark)
-  // A deflated chunk's input is given back once it is compressed; its size stays known.
-  bool released = false;
-  size_t releasedSize = 0;
 
-  const uint8_t* dictionary() const { return held ? held - dictionaryLength : in.data(); }
-  const uint8_t* data() const { return held ? held : in.data() + dictionaryLength; }
-  size_t dataSize() const { return released ? releasedSize : held ? heldSize : in.size() - dictionaryLength; }
+  const uint8_t* data() const { return in.data() + dictionaryLength; }
+  size_t dataSize() const { return in.size() - dictionaryLength; }
   void clear() {
     owner = nullptr;
     first = last = false;
@@ -72,13 +58,8 @@ struct Chunk {
     in.clear();
     out.clear();
     dictionaryLength = 0;
-    keep.reset();
-    held = nullptr;
-    heldSize = 0;
     crc = 0;
     ready = false;
-    released = false;
-    releasedSize = 0;
   }
 };
 
@@ -91,21 +72,15 @@ class DeflatePipeline {
   // chunk's compressed bytes itself. Must be safe to call from several threads at once.
   using Reuse = std::function<bool(Chunk&)>;
 
-  // workers: how many threads compress at most; maxQueuedBytes: the bound on copied input
-  // bytes queued and not yet compressed (at least one chunk is always accepted);
-  // maxHeldBytes: the same for data held in its owner's buffer.
-  DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse = Reuse(),
-                  size_t maxHeldBytes = kDefaultMaxHeldBytes);
-  static constexpr size_t kDefaultMaxHeldBytes = size_t(64) << 20;
+  // workers: how many threads compress at most; maxQueuedBytes: the bound on input bytes
+  // queued and not yet handed back (at least one chunk is always accepted).
+  DeflatePipeline(int workers, size_t maxQueuedBytes, Retire retire, Reuse reuse = Reuse());
   ~DeflatePipeline();  // cancels and waits for the workers
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
 
   // A cleared chunk, its buffers reused from earlier chunks where possible.
   std::unique_ptr<Chunk> take();
-  // Whether data of that size may be held in its owner's buffer rather than copied: not
-  // beyond the bound of held bytes, which could not take it whole.
-  bool mayHold(size_t bytes) const { return bytes <= m_maxHeldBytes; }
   // Queues a chunk; waits while the queue is full. A small chunk may be compressed here, on
   // the calling thread, which spares a worker's wake-up. False once the pipeline failed.
   bool submit(std::unique_ptr<Chunk> chunk, bool compressHere = false);
@@ -131,22 +106,14 @@ class DeflatePipeline {
   bool coldStartDominates(const Chunk& chunk, Compressor& compressor) const;
   // Compresses queued chunks while there are any (a worker's task).
   void work();
-  // Compresses one queued chunk on this thread, one of held data first or one of copies
-  // first; false when none is queued. Lock held on entry and on return. Workers take held
-  // data first, so that the owner's buffer goes soon; a caller waiting for room for a copy
-  // takes the copies, which its next chunks need gone.
-  bool helpOne(std::unique_lock<std::mutex>& lock, bool heldFirst);
+  // Compresses one queued chunk on this thread; false when none is queued. Lock held on entry
+  // and on return.
+  bool helpOne(std::unique_lock<std::mutex>& lock);
   // Compresses a chunk taken from the queue on this thread, then hands back what is ready.
   // Lock held on entry and on return.
   void compressAndRetire(Chunk* chunk, std::unique_lock<std::mutex>& lock);
   // Hands back the chunks at the head of the queue that are compressed.
   void retireReady();
-  // Gives back a compressed chunk's input: its copy to the spare buffers, its hold on the
-  // owner's buffer. Lock held.
-  void releaseInput(Chunk& chunk);
-  // How many cleared chunks, and copies' buffers, are kept for reuse: as many as the bound on
-  // copies may fill at once.
-  size_t keptBuffers() const { return m_maxQueuedBytes / kDeflateChunkSize + 2 * static_cast<size_t>(m_workers); }
 
   const int m_workers;
   const size_t m_maxQueuedBytes;
@@ -157,13 +124,9 @@ class DeflatePipeline {
   std::condition_variable m_progress;
   std::deque<std::unique_ptr<Chunk>> m_queue;  // in order, until handed back
   std::deque<Chunk*> m_todo;                   // queued, not yet being compressed
-  std::deque<Chunk*> m_heldTodo;               // the same, of data held by its owner
   std::vector<std::unique_ptr<Chunk>> m_free;
-  std::vector<std::vector<uint8_t>> m_spareInputs;  // copies' buffers given back
   std::vector<std::unique_ptr<Compressor>> m_compressors;
-  const size_t m_maxHeldBytes;
   size_t m_queuedBytes = 0;
-  size_t m_heldBytes = 0;
   int m_activeTasks = 0;
   bool m_failed = false;
 

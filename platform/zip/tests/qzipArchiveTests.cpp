@@ -56,8 +56,6 @@ struct Spec {
   Bytes data;
   int level;
   bool streamed;
-  // Added with the data held by a shared buffer the archive keeps until it is compressed.
-  std::shared_ptr<const Bytes> held = nullptr;
 };
 
 std::vector<Spec> allKinds() {
@@ -94,8 +92,6 @@ bool writeAll(qzip::Archive& a, const std::vector<Spec>& specs) {
         if (!a.writeNewEntry(s.data.data() + p, n)) return false;
       }
       if (!a.closeNewEntry()) return false;
-    } else if (s.held) {
-      if (!a.addEntry(s.name, s.held, s.held->data(), s.held->size(), s.level)) return false;
     } else if (!a.addEntry(s.name, s.data.data(), s.data.size(), s.level)) {
       return false;
     }
@@ -372,42 +368,6 @@ TEST(QzipArchive, ChunkedCompressionRoundTripsAtChunkBoundaries) {
       TempDir dir;
       const std::string path = dir / "chunks.qelm";
       ASSERT_TRUE(createArchive(path, specs, pw, false, threads));
-      expectOwnRoundTrip(path, specs, pw);
-      expectOutsideToolsRead(dir, path, specs, pw);
-    }
-  }
-}
-
-// Large entries handed over in buffers the archive keeps (compressed where they lie, on
-// workers, while later entries are copied and compressed first) come out as they went in,
-// in their order, with and without a password, and the archive lets every buffer go.
-TEST(QzipArchive, HeldEntriesRoundTripAmongCopiedOnes) {
-  const size_t chunk = qzip::detail::kDeflateChunkSize;
-  Bytes repeated = randomBytes(20000, 98);
-  while (repeated.size() < 7 * chunk + 5) repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 20000);
-  std::vector<Spec> specs;
-  int k = 0;
-  for (const Bytes& data : {textBytes(chunk + 1), randomBytes(9 * chunk + 77, 21), repeated, textBytes(chunk),
-                            textBytes(4 * chunk)}) {
-    const std::string n = std::to_string(k++);
-    specs.push_back({"Held " + n + ".dat", data, k % 2 ? 6 : 1, false, std::make_shared<const Bytes>(data)});
-    specs.push_back({"Copied " + n + ".dat", textBytes(3 * chunk + k), 6, false});
-    specs.push_back({"Streamed " + n + ".dat", randomBytes(2 * chunk, 40 + k), 6, true});
-  }
-  // Held but stored, and empty: copied as any other.
-  specs.push_back({"Held stored.dat", randomBytes(2 * chunk, 7), 0, false, std::make_shared<const Bytes>(randomBytes(2 * chunk, 7))});
-  specs.push_back({"Held empty.dat", {}, 6, false, std::make_shared<const Bytes>()});
-  for (int threads : {1, 4}) {
-    for (const std::string pw : {"", "held pass"}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + (pw.empty() ? "" : ", password"));
-      TempDir dir;
-      const std::string path = dir / "held.qelm";
-      ASSERT_TRUE(createArchive(path, specs, pw, false, threads));
-      for (const Spec& s : specs)
-        if (s.held) {
-          EXPECT_EQ(s.held.use_count(), 1) << s.name;
-          EXPECT_TRUE(*s.held == s.data) << s.name;
-        }
       expectOwnRoundTrip(path, specs, pw);
       expectOutsideToolsRead(dir, path, specs, pw);
     }
