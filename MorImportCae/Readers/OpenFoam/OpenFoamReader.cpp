@@ -9,6 +9,7 @@
 
 #include "LibCore/gznLogManager.h"
 #include "LibCore/gznTimer.h"
+#include "LibUnstructGrid/base/WqParallel.h"
 #include "LibUnstructGrid/reader/QelRContainers.h"
 #include "MorImportCae/Readers/Vdm/VdmResultInfo.h"
 #include "kit/datasets/vdm_DataFun.h"
@@ -29,37 +30,36 @@ bool Fail(const char* message)
     return false;
 }
 
-// The node values of d values per element: listOf(e, count) gives element e's node list
-// (count entries, nodes numbered from `base`). Cells first: every entry of a cell's list adds
-// the cell's values, then each node takes the mean. Then boundary faces: the defined
-// components of the faces at a node, averaged, replace the cells'. The nodes on boundary
-// faces are few: each gets a slot of sums when its first defined value comes (the count
-// array, no longer needed, maps nodes to slots).
+// Runs fn(e, node) over the nodes (from 0, within the model) of the elements that are, or
+// are not, boundary faces: listOf(e, count) gives element e's node list (count entries,
+// nodes numbered from `base`).
+template <typename ListOf, typename Fn>
+void ForEachNode(const std::vector<int>& types, ListOf& listOf, int base, std::size_t n, bool faces, Fn fn)
+{
+    const std::size_t ne = types.size();
+    for (std::size_t e = 0; e < ne; ++e) {
+        if ((types[e] == OpenFoamReader::BOUNDARY_FACE_TYPE) != faces)
+            continue;
+        int length = 0;
+        const int* list = listOf(e, length);
+        for (int k = 0; k < length; ++k) {
+            const std::size_t node = static_cast<std::size_t>(static_cast<long long>(list[k]) - base);
+            if (node < n)
+                fn(e, node);
+        }
+    }
+}
+
+// The cells' part of the node values of d values per element: every entry of a cell's list
+// adds the cell's values, then each node takes the mean; count gets the cells at each node.
 template <typename ListOf>
-void AverageAtNodes(const double* v, const std::vector<int>& types, ListOf listOf, int base, int numNodes, int d,
-                    double* avg)
+void CellMeansAtNodes(const double* v, const std::vector<int>& types, ListOf& listOf, int base, int numNodes, int d,
+                      double* avg, std::vector<int>& count)
 {
     const std::size_t n = static_cast<std::size_t>(numNodes);
-    const std::size_t ne = types.size();
-    const std::size_t total = n * static_cast<std::size_t>(d);
-    std::fill(avg, avg + total, 0.0);
-    std::vector<int> count(n, 0);
-    // Runs fn(node) over the nodes (from 0, within the model) of the elements that are, or
-    // are not, boundary faces.
-    const auto forEachNode = [&](bool faces, auto fn) {
-        for (std::size_t e = 0; e < ne; ++e) {
-            if ((types[e] == OpenFoamReader::BOUNDARY_FACE_TYPE) != faces)
-                continue;
-            int length = 0;
-            const int* list = listOf(e, length);
-            for (int k = 0; k < length; ++k) {
-                const std::size_t node = static_cast<std::size_t>(static_cast<long long>(list[k]) - base);
-                if (node < n)
-                    fn(e, node);
-            }
-        }
-    };
-    forEachNode(false, [&](std::size_t e, std::size_t node) {
+    std::fill(avg, avg + n * static_cast<std::size_t>(d), 0.0);
+    count.assign(n, 0);
+    ForEachNode(types, listOf, base, n, false, [&](std::size_t e, std::size_t node) {
         for (int c = 0; c < d; ++c)
             avg[node * d + c] += v[e * d + c];
         ++count[node];
@@ -68,14 +68,23 @@ void AverageAtNodes(const double* v, const std::vector<int>& types, ListOf listO
         if (count[i] > 0)
             for (int c = 0; c < d; ++c)
                 avg[i * d + c] /= count[i];
+}
 
+// Then the boundary faces: the defined components of the faces at a node, averaged, replace
+// the cells'. The nodes on boundary faces are few: each gets a slot of sums when its first
+// defined value comes (the count array, no longer needed, maps nodes to slots).
+template <typename ListOf>
+void BoundaryFaceMeansAtNodes(const double* v, const std::vector<int>& types, ListOf& listOf, int base, int numNodes,
+                              int d, double* avg, std::vector<int>& count)
+{
+    const std::size_t n = static_cast<std::size_t>(numNodes);
     std::vector<int>& slot = count;
-    std::fill(slot.begin(), slot.end(), -1);
+    slot.assign(n, -1);
     std::vector<double> sum;
     std::vector<unsigned char> defined;
     std::vector<int> faces, slotNode;
     const std::size_t dd = static_cast<std::size_t>(d);
-    forEachNode(true, [&](std::size_t e, std::size_t node) {
+    ForEachNode(types, listOf, base, n, true, [&](std::size_t e, std::size_t node) {
         bool added = false;
         for (int c = 0; c < d; ++c) {
             const double x = v[e * d + c];
@@ -102,6 +111,107 @@ void AverageAtNodes(const double* v, const std::vector<int>& types, ListOf listO
                 avg[static_cast<std::size_t>(slotNode[s]) * dd + c] = sum[s * dd + c] / faces[s];
 }
 
+// The node values of d values per element (see OpenFoamReader::nodeAverage).
+template <typename ListOf>
+void AverageAtNodes(const double* v, const std::vector<int>& types, ListOf listOf, int base, int numNodes, int d,
+                    double* avg)
+{
+    std::vector<int> count;
+    CellMeansAtNodes(v, types, listOf, base, numNodes, d, avg, count);
+    BoundaryFaceMeansAtNodes(v, types, listOf, base, numNodes, d, avg, count);
+}
+
+using CellRun = OpenFoamReader::CellRun;
+
+// Runs longer than this are cut, so that a node range skips what lies far from it.
+constexpr std::size_t kCellRunLength = 4096;
+// The node ranges the cells' means are taken in side by side: about 65,536 nodes each, at
+// most 64.
+std::size_t NodeRangeCount(std::size_t n)
+{
+    return std::max<std::size_t>(1, std::min<std::size_t>(64, n >> 16));
+}
+
+// Finds the nodes each run reaches (lo, hi). False where node ranges would walk the runs
+// several times over (node numbers scattered across the cells): the single pass is then
+// faster.
+bool FindNodeRanges(std::vector<CellRun>& runs, std::size_t n)
+{
+    if (n == 0 || runs.empty())
+        return false;
+    const auto ranges = [&](const tbb::blocked_range<std::size_t>& pieces) {
+        for (std::size_t r = pieces.begin(); r < pieces.end(); ++r) {
+            CellRun& run = runs[r];
+            std::size_t lo = n, hi = 0;
+            const std::size_t entries = run.count * static_cast<std::size_t>(run.length);
+            for (std::size_t k = 0; k < entries; ++k) {
+                const std::size_t node = static_cast<std::size_t>(static_cast<long long>(run.nodes[k]) - 1);
+                if (node < n) {
+                    lo = std::min(lo, node);
+                    hi = std::max(hi, node);
+                }
+            }
+            run.lo = lo;
+            run.hi = hi;
+        }
+    };
+    tbb::this_task_arena::isolate([&] { tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs.size()), ranges); });
+    std::size_t entries = 0, walked = 0;
+    for (const CellRun& run : runs)
+        entries += run.count * static_cast<std::size_t>(run.length);
+    const std::size_t pieces = NodeRangeCount(n);
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const std::size_t a = n * i / pieces, b = n * (i + 1) / pieces;
+        for (const CellRun& run : runs)
+            if (run.lo <= run.hi && run.lo < b && run.hi >= a)
+                walked += run.count * static_cast<std::size_t>(run.length);
+    }
+    return walked <= 2 * entries;
+}
+
+// CellMeansAtNodes over the cores, node range by node range: each range walks, in element
+// order, the runs that reach it, so that every node adds its cells' values in the order of
+// the single pass and the means are the same to the last bit. The runs are read in place
+// (the kit is not called here).
+bool CellMeansAtNodesInParallel(const double* v, const std::vector<CellRun>& runs, std::size_t n, int d, double* avg,
+                                std::vector<int>& count)
+{
+    if (n == 0)
+        return false;
+    count.resize(n);
+    const std::size_t dd = static_cast<std::size_t>(d);
+    const auto means = [&](std::size_t a, std::size_t b) {
+        std::fill(avg + a * dd, avg + b * dd, 0.0);
+        std::fill(count.begin() + static_cast<std::ptrdiff_t>(a), count.begin() + static_cast<std::ptrdiff_t>(b), 0);
+        for (const CellRun& run : runs) {
+            if (run.lo > run.hi || run.lo >= b || run.hi < a)
+                continue;
+            const int* list = run.nodes;
+            for (std::size_t e = run.first; e < run.first + run.count; ++e, list += run.length)
+                for (int k = 0; k < run.length; ++k) {
+                    const std::size_t node = static_cast<std::size_t>(static_cast<long long>(list[k]) - 1);
+                    if (node < a || node >= b)
+                        continue;
+                    for (std::size_t c = 0; c < dd; ++c)
+                        avg[node * dd + c] += v[e * dd + c];
+                    ++count[node];
+                }
+        }
+        for (std::size_t i = a; i < b; ++i)
+            if (count[i] > 0)
+                for (std::size_t c = 0; c < dd; ++c)
+                    avg[i * dd + c] /= count[i];
+    };
+    const std::size_t pieces = NodeRangeCount(n);
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pieces, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i)
+                means(n * i / pieces, n * (i + 1) / pieces);
+        });
+    });
+    return true;
+}
+
 } // namespace
 
 bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* error)
@@ -114,6 +224,8 @@ bool OpenFoamReader::Init(const WqStringArray& files, WqProgress*, WqError* erro
     if (m_keepBoundaryFaces || m_addNodeResults)
         vdm_DataFunSetOptions(m_vdmAccess.dataFun(), BOUNDARY_FACES_OPTION);
     std::vector<int>().swap(m_averageTypes);
+    std::vector<CellRun>().swap(m_cellRuns);
+    m_cellRunsSought = m_cellRunsFound = false;
     std::vector<WqRealArray>().swap(m_readyNodeValues);
     m_readyState = QELR_UNSET_ID;
     gzn::Logger* logger = Logger();
@@ -286,28 +398,63 @@ bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& ou
     int most = 0;
     vis_ConnectMaxElemNode(connect, &most);
     std::vector<int> scratch(static_cast<std::size_t>(std::max(most, 1)));
-    AverageAtNodes(
-        values, m_averageTypes,
-        [&](std::size_t e, int& count) -> const int* {
-            const int element = static_cast<int>(e) + 1;
-            int* list = nullptr;
+    const auto listOf = [&](std::size_t e, int& count) -> const int* {
+        const int element = static_cast<int>(e) + 1;
+        int* list = nullptr;
+        count = 0;
+        vis_ConnectElemNodePtr(connect, element, &count, &list);
+        const bool polyhedral = m_elementShapes[e] == 8 || m_elementShapes[e] == 9;
+        if (!list || polyhedral) {
             count = 0;
-            vis_ConnectElemNodePtr(connect, element, &count, &list);
-            const bool polyhedral = m_elementShapes[e] == 8 || m_elementShapes[e] == 9;
-            if (!list || polyhedral) {
+            vis_ConnectElemNode(connect, element, &count, scratch.data());
+            if (count < 0 || count > most)
                 count = 0;
-                vis_ConnectElemNode(connect, element, &count, scratch.data());
-                if (count < 0 || count > most)
-                    count = 0;
-                list = scratch.data();
-                if (polyhedral) {
-                    std::sort(list, list + count);
-                    count = static_cast<int>(std::unique(list, list + count) - list);
-                }
+            list = scratch.data();
+            if (polyhedral) {
+                std::sort(list, list + count);
+                count = static_cast<int>(std::unique(list, list + count) - list);
             }
-            return list;
-        },
-        1, m_numNodes, d, out.GetData());
+        }
+        return list;
+    };
+    // Large models of cells whose lists the kit holds in place (no polyhedra) take the
+    // cells' means over the cores.
+    std::vector<int> count;
+    bool done = false;
+    if (ne >= static_cast<std::size_t>(2 * kWqParallelGrain) && m_cellRunsFound) {
+        done = CellMeansAtNodesInParallel(values, m_cellRuns, static_cast<std::size_t>(m_numNodes), d, out.GetData(),
+                                          count);
+    } else if (ne >= static_cast<std::size_t>(2 * kWqParallelGrain) && !m_cellRunsSought) {
+        // The runs are found once: the kit's store does not move once the model is read.
+        m_cellRunsSought = true;
+        std::vector<CellRun>& runs = m_cellRuns;
+        bool inPlace = true;
+        for (std::size_t e = 0; e < ne && inPlace; ++e) {
+            if (m_averageTypes[e] == BOUNDARY_FACE_TYPE)
+                continue;
+            int length = 0;
+            int* list = nullptr;
+            vis_ConnectElemNodePtr(connect, static_cast<int>(e) + 1, &length, &list);
+            inPlace = list && length > 0 && m_elementShapes[e] != 8 && m_elementShapes[e] != 9;
+            if (!inPlace)
+                break;
+            CellRun* last = runs.empty() ? nullptr : &runs.back();
+            if (last && last->first + last->count == e && last->length == length && last->count < kCellRunLength &&
+                last->nodes + last->count * static_cast<std::size_t>(length) == list)
+                ++last->count;
+            else
+                runs.push_back(CellRun{e, 1, length, list, 0, 0});
+        }
+        m_cellRunsFound = inPlace && FindNodeRanges(runs, static_cast<std::size_t>(m_numNodes));
+        if (!m_cellRunsFound)
+            std::vector<CellRun>().swap(runs);
+        else
+            done = CellMeansAtNodesInParallel(values, runs, static_cast<std::size_t>(m_numNodes), d, out.GetData(),
+                                              count);
+    }
+    if (!done)
+        CellMeansAtNodes(values, m_averageTypes, listOf, 1, m_numNodes, d, out.GetData(), count);
+    BoundaryFaceMeansAtNodes(values, m_averageTypes, listOf, 1, m_numNodes, d, out.GetData(), count);
     return true;
 }
 

@@ -12,6 +12,7 @@
 //   average of the node's cells' values (computeBoundaryConditionAwareNodeAverage).
 #include "MorImportCae/Readers/Vdm/VdmFormatReader.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "LibUnstructGrid/storage/WqOArray.h"
@@ -79,12 +80,30 @@ protected:
     // holds an element other than a boundary face. False when the kit's data do not fit.
     bool boundaryAwarePartIds(std::vector<int>& ids, std::vector<int>* cellParts);
 
+public:
+    // A run of consecutive cells whose node lists, all of one length, lie one after another
+    // in the kit's store.
+    struct CellRun {
+        std::size_t first = 0;  // the first cell's element index (from 0)
+        std::size_t count = 0;
+        int length = 0;
+        const int* nodes = nullptr;
+        std::size_t lo = 0;  // the smallest and the largest node (from 0, within the model)
+        std::size_t hi = 0;  // the run names; lo > hi when it names none
+    };
+
+protected:
     bool m_keepBoundaryFaces = true;
     bool m_addNodeResults = true;
     // The element types the node results average over, read with the first node result and
     // kept for the others (the node lists are the kit's own): the model does not change
     // between states.
     std::vector<int> m_averageTypes;
+    // The cells of a large model as runs of node lists in the kit's store, sought with the
+    // first node result; empty when the model has none to average over the cores by.
+    std::vector<CellRun> m_cellRuns;
+    bool m_cellRunsSought = false;
+    bool m_cellRunsFound = false;
     WqIntArray m_nodeResultIds;
     WqIntArray m_sourceResultIds;
     // Node results averaged from an element result as it was read whole, for the node

@@ -224,6 +224,84 @@ TEST(OpenFoamReaderAverage, EachComponentTakesTheBoundaryAverageWhereItIsDefined
     EXPECT_DOUBLE_EQ(avg[0], 2.5);
 }
 
+// A block large enough for the cells' means to be taken over the cores: every node's mean
+// is the one of adding its cells' values in cell order, to the last bit, and the wall's
+// nodes take the wall's value after it.
+TEST_F(OpenFoamReaderTest, NodeResultsOfALargeBlockAreTheCellMeansInCellOrder)
+{
+    BlockMesh mesh;
+    mesh.nx = 64, mesh.ny = 64, mesh.nz = 33;
+    mesh.patches = {{"wall", "wall", {"xmin"}}, {"sides", "patch", {"xmax", "ymin", "ymax", "zmin", "zmax"}}};
+    mesh.build();
+    const std::size_t cells = static_cast<std::size_t>(mesh.numCells());
+    ASSERT_GE(cells, 131072u);
+    std::vector<double> p(cells), u(3 * cells);
+    for (std::size_t c = 0; c < cells; ++c) {
+        // Magnitudes far apart, so that sums taken in another order round otherwise.
+        p[c] = std::sin(0.37 * static_cast<double>(c)) * std::pow(10.0, static_cast<double>(c % 13) - 6);
+        u[3 * c] = p[c] / 3, u[3 * c + 1] = -p[c] * 1.1, u[3 * c + 2] = std::cos(static_cast<double>(c));
+    }
+    std::filesystem::remove_all(m_dir + "/constant");
+    ASSERT_TRUE(foamtest::WriteBlockMesh(mesh, m_dir + "/constant/polyMesh", true));
+    const std::string boundary = "wall { type fixedValue; value uniform 7; }\nsides { type zeroGradient; }\n";
+    ASSERT_TRUE(foamtest::WriteBytes(m_dir + "/0/p", foamtest::CellField(true, "volScalarField", "p", 1, p, boundary)));
+    ASSERT_TRUE(foamtest::WriteBytes(
+        m_dir + "/0/U", foamtest::CellField(true, "volVectorField", "U", 3, u,
+                                            "wall { type fixedValue; value uniform (7 8 9); }\n"
+                                            "sides { type zeroGradient; }\n")));
+
+    // Each cell's points from its faces, as the files give them.
+    std::vector<std::set<int>> cellPoints(cells);
+    for (int f = 0; f < mesh.numFaces(); ++f)
+        for (int i = 0; i < 4; ++i) {
+            const int point = mesh.faces[4 * static_cast<std::size_t>(f) + i];
+            cellPoints[static_cast<std::size_t>(mesh.owner[static_cast<std::size_t>(f)])].insert(point);
+            if (static_cast<std::size_t>(f) < mesh.neighbour.size())
+                cellPoints[static_cast<std::size_t>(mesh.neighbour[static_cast<std::size_t>(f)])].insert(point);
+        }
+    const std::size_t points = static_cast<std::size_t>(mesh.numPoints());
+    // The library keeps field values in single precision.
+    const auto means = [&](const std::vector<double>& v, std::size_t d, const std::vector<double>& wall) {
+        std::vector<double> sum(points * d, 0.0);
+        std::vector<int> count(points, 0);
+        for (std::size_t c = 0; c < cells; ++c)
+            for (int point : cellPoints[c]) {
+                for (std::size_t k = 0; k < d; ++k)
+                    sum[static_cast<std::size_t>(point) * d + k] += static_cast<float>(v[c * d + k]);
+                ++count[static_cast<std::size_t>(point)];
+            }
+        for (std::size_t i = 0; i < points; ++i)
+            for (std::size_t k = 0; k < d; ++k)
+                sum[i * d + k] /= count[i];
+        for (int j = 0; j <= mesh.ny; ++j)
+            for (int k = 0; k <= mesh.nz; ++k)
+                for (std::size_t c = 0; c < d; ++c)
+                    sum[static_cast<std::size_t>(mesh.point(0, j, k)) * d + c] = wall[c];
+        return sum;
+    };
+
+    ReadableFoamReader reader;
+    QelRDatabaseInfo info;
+    ASSERT_TRUE(open(reader, info));
+    ASSERT_EQ(static_cast<std::size_t>(reader.m_numNodes), points);
+    const QelRResultInfo* pressure = result(info, "Pressure");
+    const QelRResultInfo* pressureNodes = result(info, "Pressure [node]");
+    const QelRResultInfo* velocityNodes = result(info, "Velocity [node]");
+    ASSERT_TRUE(pressure && pressureNodes && velocityNodes);
+    const std::vector<double> expectedP = means(p, 1, {7});
+    const std::vector<double> expectedU = means(u, 3, {7, 8, 9});
+    // Asked on its own, and after its element result (averaged from the values read for it).
+    EXPECT_TRUE(values(reader, info, pressureNodes->id) == expectedP);
+    EXPECT_EQ(values(reader, info, pressure->id).size(), static_cast<std::size_t>(reader.m_numElements));
+    EXPECT_TRUE(values(reader, info, pressureNodes->id) == expectedP);
+    const std::vector<double> got = values(reader, info, velocityNodes->id);
+    ASSERT_EQ(got.size(), expectedU.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        differ += got[i] != expectedU[i];
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(OpenFoamReaderTest, NodeResultsTakeTheNextIdsAndJoinTheirSourcesStates)
 {
     ReadableFoamReader reader;
