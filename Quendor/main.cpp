@@ -598,6 +598,7 @@ namespace {
 int runConverter(int argc, char** argv)
 {
     qplatform::keepFreedMemoryForReuse();
+    const qplatform::HeapPageWarmer warmer;
     if (!qplatform::addConsoleControlHandler(handleConsoleControl))
     {
         writeTo(stdout, "\nERROR: Could not set control handler");

@@ -1,15 +1,24 @@
 #include "platform/os/qpProcess.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 #include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qplatform {
@@ -60,6 +69,110 @@ void keepFreedMemoryForReuse()
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
     g_keepFreedMemory = true;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+struct HeapPageWarmer::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    bool failed = false;
+    std::uintptr_t known = 0;  // the break as last seen (page aligned)
+    // Ranges taken by the heap and not yet faulted in, the newest last; each is worked off
+    // from its top, a slice at a time.
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pending;
+    std::vector<std::thread> threads;
+};
+
+namespace {
+
+std::uintptr_t CurrentBreak()
+{
+    return static_cast<std::uintptr_t>(::syscall(SYS_brk, 0));
+}
+
+// The slice a warming thread faults in at a time (a huge page).
+constexpr std::uintptr_t kWarmSlice = 2u * 1024 * 1024;
+
+} // namespace
+
+HeapPageWarmer::HeapPageWarmer()
+{
+    if (!g_keepFreedMemory)
+        return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::uintptr_t start = CurrentBreak();
+    if (page <= 0 || start == 0 || start == static_cast<std::uintptr_t>(-1))
+        return;
+    const std::uintptr_t mask = ~(static_cast<std::uintptr_t>(page) - 1);
+    // A few threads: the allocating thread can fill fresh memory faster than one thread
+    // faults it in; never more than the cores beside the allocating one.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = cores > 4 ? 3 : cores > 1 ? cores - 1 : 0;
+    if (count == 0)
+        return;
+    m_state = new State;
+    m_state->known = (start + ~mask) & mask;
+    State* state = m_state;
+    for (unsigned t = 0; t < count; ++t)
+        m_state->threads.emplace_back([state, mask, t] {
+            const bool watcher = t == 0;  // the one that looks at the break
+            std::unique_lock<std::mutex> lock(state->mutex);
+            while (!state->stop && !state->failed) {
+                if (watcher) {
+                    const std::uintptr_t top = CurrentBreak() & mask;
+                    if (top > state->known) {
+                        state->pending.emplace_back(state->known, top);
+                        state->wake.notify_all();
+                    } else if (top < state->known) {
+                        // Given back: what lies above the break is not the heap's any more.
+                        for (auto& range : state->pending)
+                            range.second = std::min(range.second, top);
+                    }
+                    state->known = top;
+                }
+                while (!state->pending.empty() && state->pending.back().second <= state->pending.back().first)
+                    state->pending.pop_back();
+                if (state->pending.empty()) {
+                    if (watcher)
+                        state->wake.wait_for(lock, std::chrono::microseconds(500));
+                    else
+                        state->wake.wait(lock);
+                    continue;
+                }
+                auto& range = state->pending.back();
+                const std::uintptr_t to = range.second;
+                const std::uintptr_t from = to - range.first > kWarmSlice ? to - kWarmSlice : range.first;
+                range.second = from;
+                lock.unlock();
+                // Faulted in as a first write would; memory given back meanwhile (ENOMEM) is
+                // left to whoever allocates it again.
+                const bool refused = ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
+                                     (errno == EINVAL || errno == EPERM);
+                lock.lock();
+                if (refused) {
+                    state->failed = true;  // the system cannot populate on request
+                    state->wake.notify_all();
+                }
+            }
+        });
+}
+
+HeapPageWarmer::~HeapPageWarmer()
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stop = true;
+    }
+    m_state->wake.notify_all();
+    for (std::thread& thread : m_state->threads)
+        thread.join();
+    delete m_state;
 }
 
 void releaseFreeMemory()

@@ -31,6 +31,28 @@ void debugBreak();
 // when its heap reaches a new high. Call once at start, before threads allocate.
 void keepFreedMemoryForReuse();
 
+// While it lives, a few threads of its own (up to three, never more than the cores beside
+// the allocating thread) fault in the pages the heap takes from the system (its break moving
+// up), each new range from its top down in huge-page slices, while the allocating thread
+// fills it from the bottom up. A page's first write costs a fault and the zeroing of the
+// page (on virtual machines much more where the host had taken the memory back); this shares
+// that cost with idle cores. The contents are never touched: pages are faulted in as a first write would,
+// with zeros, each once whichever thread comes first, and only memory the heap already took.
+// Only where the process keeps freed memory for reuse (so that the heap is the only source of
+// memory) and the system can populate pages on request; otherwise it does nothing.
+class HeapPageWarmer
+{
+public:
+    HeapPageWarmer();
+    ~HeapPageWarmer();
+    HeapPageWarmer(const HeapPageWarmer&) = delete;
+    HeapPageWarmer& operator=(const HeapPageWarmer&) = delete;
+
+private:
+    struct State;
+    State* m_state = nullptr;
+};
+
 // Gives the pages of freed memory that lie inside the heap back to the system, for after a
 // large transient structure was freed whose memory the next steps do not need at once. Does
 // nothing once keepFreedMemoryForReuse was called: the next steps take that memory again.

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace qp_process_test {
 
@@ -99,6 +104,51 @@ TEST(HugePages, HeapRerunOnlyWhereHugePagesComeFreeAndNobodyChose)
     EXPECT_EQ(qplatform::tunablesWithHugePageHeap(""), "glibc.malloc.hugetlb=1");
     EXPECT_EQ(qplatform::tunablesWithHugePageHeap("glibc.malloc.arena_max=2"),
               "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+}
+
+// Memory the heap takes from the system is faulted in by the warmer while the allocating
+// thread writes it: the pages it did not reach become resident, and what it wrote, at the
+// same time as the warmer worked on the block, stays as written.
+TEST(HeapPageWarmer, FaultsInTheHeapsNewPagesAndLeavesTheirContents)
+{
+    qplatform::keepFreedMemoryForReuse();
+    const qplatform::HeapPageWarmer warmer;
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const std::size_t bytes = std::size_t(96) << 20;
+    void* before = sbrk(0);
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    if (sbrk(0) == before) {
+        std::free(block);
+        GTEST_SKIP() << "the block came from memory the heap held already";
+    }
+    // The first half written as soon as it is there, from the bottom up.
+    for (std::size_t i = 0; i < bytes / 2; ++i)
+        block[i] = static_cast<unsigned char>(i * 131 + 7);
+    // The second half, never written, becomes resident (mincore, page by page).
+    const auto first = reinterpret_cast<std::uintptr_t>(block + bytes / 2 + page - 1) & ~(std::uintptr_t(page) - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(block + bytes) & ~(std::uintptr_t(page) - 1);
+    std::vector<unsigned char> resident((last - first) / static_cast<std::uintptr_t>(page));
+    std::size_t in = 0;
+    for (int wait = 0; wait < 500 && in < resident.size(); ++wait) {
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(first), last - first, resident.data()), 0);
+        in = 0;
+        for (unsigned char r : resident)
+            in += r & 1;
+        if (in < resident.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(in, resident.size());
+    bool same = true;
+    for (std::size_t i = 0; i < bytes / 2; ++i)
+        same = same && block[i] == static_cast<unsigned char>(i * 131 + 7);
+    EXPECT_TRUE(same);
+    bool zero = true;
+    for (std::size_t i = bytes / 2; i < bytes; ++i)
+        zero = zero && block[i] == 0;
+    EXPECT_TRUE(zero);  // fresh from the system, and the warmer wrote nothing
+    std::free(block);
 }
 
 } // namespace qp_process_test
