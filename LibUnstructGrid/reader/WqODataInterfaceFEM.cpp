@@ -1379,7 +1379,7 @@ inline int SourceOf(const WqIntArray* list, int first, int i)
 template <class Fetch>
 bool FillFloatVectors(WqVectorFloatArray& out, int count, const WqIntArray* list, int first, int items, Fetch fetch)
 {
-    if (count > 0 && !out.Alloc(count, -1, true))
+    if (count > 0 && !out.AllocForOverwrite(count))
         return false;
     const float undefined = WqNarrowToFloat(WQ_UNDEFINED_VALUE);
     WqVectorFloat* to = out.GetData();
@@ -1565,7 +1565,7 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
                 QuietNaNs(taken, count);
                 values->Adopt(taken, count);
             } else {
-                if (!values->Alloc(count, -1, true))
+                if (!values->AllocForOverwrite(count))
                     return false;
                 float* out = values->GetData();
                 WqForPieces(count, [&](int from, int end) {
@@ -1592,7 +1592,7 @@ bool WqDataFEMInterface::GetScalar(const WqFEMResultSpec& spec, WqDataScalarResu
         if (request.readerSpec.singlePrecision) {
             delete values;
             auto narrowed = std::make_unique<WqFloatArray>();
-            if (!narrowed->Alloc(count, -1, true))
+            if (!narrowed->AllocForOverwrite(count))
                 return false;
             float* out = narrowed->GetData();
             WqForPieces(count, [&](int from, int end) {

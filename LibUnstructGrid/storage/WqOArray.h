@@ -120,6 +120,28 @@ public:
         return true;
     }
 
+    // Sizes the array to n values, its count n, without zeroing them: for a caller that
+    // writes every value at once (zeroing memory the heap takes again would be a pass over
+    // it for nothing). The array keeps what it had when there is no memory.
+    bool AllocForOverwrite(int n)
+    {
+        if (n <= 0)
+            return Alloc(0, -1, true);
+        if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T))
+            return false;
+        T* p = static_cast<T*>(std::malloc(static_cast<size_t>(n) * sizeof(T)));
+        if (!p)
+            return false;
+        // Filled whole right away: huge pages make that cheaper.
+        qplatform::adviseHugePages(p, static_cast<size_t>(n) * sizeof(T));
+        ReleaseStorage();
+        m_data = p;
+        m_allocated = n;
+        m_capacity = m_count = n;
+        m_growBy = -1;
+        return true;
+    }
+
     bool Resize(int n, int growBy = -1, bool setCount = false) override
     {
         m_growBy = growBy;

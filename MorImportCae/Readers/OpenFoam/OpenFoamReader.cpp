@@ -391,7 +391,8 @@ bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& ou
     if (!connect || m_elementShapes.size() != ne)
         return Fail("Error reading result");
     const std::size_t total = static_cast<std::size_t>(m_numNodes) * static_cast<std::size_t>(d);
-    if (total > static_cast<std::size_t>(INT_MAX) || !out.Alloc(static_cast<int>(total), -1, true))
+    // Every value is written below (the cells' pass sets them all first).
+    if (total > static_cast<std::size_t>(INT_MAX) || !out.AllocForOverwrite(static_cast<int>(total)))
         return Fail("Error reading result");
     // The kit's node lists as they stand; a polyhedron's faces give each of its nodes once,
     // as the geometry's node lists do.

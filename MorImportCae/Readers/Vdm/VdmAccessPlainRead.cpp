@@ -275,7 +275,11 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
         return kPlainNotPlain;
     // A state's largest result cannot use the holes that the model's read left in the heap.
     qplatform::releaseHolesBeforeLargeBlock(static_cast<std::size_t>(total) * (floats ? 4 : 8));
-    if (floats ? !floats->Alloc(static_cast<int>(total), -1, true) : !values.Alloc(static_cast<int>(total), -1, true))
+    // A listed dataset leaves the entities it does not list at zero; otherwise the read
+    // writes every value.
+    const int n = static_cast<int>(total);
+    if (listed ? (floats ? !floats->Alloc(n, -1, true) : !values.Alloc(n, -1, true))
+               : (floats ? !floats->AllocForOverwrite(n) : !values.AllocForOverwrite(n)))
         return kPlainFailed;
 
     // The read (ReadMarked). Floats kept as floats lie at the front of their own buffer (as
