@@ -1,5 +1,6 @@
 #include "MorImportCae/Readers/Vdm/VdmDataset.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <new>
 
 #include "LibCore/gznLogManager.h"
+#include "LibUnstructGrid/base/WqParallel.h"
 #include "LibUnstructGrid/storage/WqOArray.h"
 #include "MorImportCae/Readers/Vdm/VdmAccess.h"
 #include "MorImportCae/Readers/Vdm/VdmStateLoader.h"
@@ -360,9 +362,11 @@ void* VdmDataset::readStored() const
     return raw;
 }
 
-// Floats read into the back half of a buffer of `total` doubles (at byte 4 * total) widened
-// in place: values from..from+n, in blocks so that no double overwrites a float not yet read.
-void VdmDataset::widenFloatsInPlace(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n)
+namespace {
+
+// Widens values from..from+n in blocks, in order: a double is written only over floats
+// already read.
+void WidenInOrder(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n)
 {
     constexpr std::int64_t kBlock = 1024;
     float in[kBlock];
@@ -374,6 +378,27 @@ void VdmDataset::widenFloatsInPlace(unsigned char* base, std::int64_t total, std
             out[k] = in[k];
         std::memcpy(base + 8 * at, out, static_cast<std::size_t>(m) * sizeof(double));
     }
+}
+
+} // namespace
+
+// Floats read into the back half of a buffer of `total` doubles (at byte 4 * total) widened
+// in place: values from..from+n, with every float before `from` widened already. The doubles
+// of [lo, mid) lie over the floats of [2 lo - total, 2 mid - total), all before lo while
+// mid <= (lo + total) / 2: such a stretch is widened over the cores in pieces, each stretch
+// halving what is left, and the last few values in order.
+void VdmDataset::widenFloatsInPlace(unsigned char* base, std::int64_t total, std::int64_t from, std::int64_t n)
+{
+    std::int64_t lo = from;
+    const std::int64_t end = from + n;
+    while (end - lo >= 2 * kWqParallelGrain) {
+        const std::int64_t mid = std::min(end, (lo + total) / 2);
+        if (mid - lo < 2 * kWqParallelGrain || mid - lo > INT_MAX)
+            break;
+        WqForPieces(static_cast<int>(mid - lo), [&](int a, int b) { WidenInOrder(base, total, lo + a, b - a); });
+        lo = mid;
+    }
+    WidenInOrder(base, total, lo, end - lo);
 }
 
 void VdmDataset::logReadError() const

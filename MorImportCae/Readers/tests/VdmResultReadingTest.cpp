@@ -582,4 +582,28 @@ TEST_F(VdmResultReadingTest, MemoryFailuresEndCleanly)
 
 } // namespace
 
+
+// Floats read into the back half of a buffer become the doubles of its front, whole or run by
+// run (runs large enough to be widened over the cores, and a short one between them), each
+// double its float exactly.
+TEST(VdmWidenFloats, EveryFloatBecomesItsDoubleWholeOrRunByRun)
+{
+    const std::int64_t total = 1000003;
+    std::vector<float> floats(static_cast<std::size_t>(total));
+    for (std::int64_t i = 0; i < total; ++i)
+        floats[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(0.001 * static_cast<double>(i)) * 1e3) + 0.25f;
+    const std::vector<std::vector<std::int64_t>> splits = {{0, total}, {0, 300000, 300017, 900000, total}};
+    for (const std::vector<std::int64_t>& runs : splits) {
+        std::vector<double> buffer(static_cast<std::size_t>(total));
+        auto* base = reinterpret_cast<unsigned char*>(buffer.data());
+        std::memcpy(base + 4 * total, floats.data(), floats.size() * sizeof(float));
+        for (std::size_t r = 0; r + 1 < runs.size(); ++r)
+            VdmDataset::widenFloatsInPlace(base, total, runs[r], runs[r + 1] - runs[r]);
+        std::int64_t differ = 0;
+        for (std::int64_t i = 0; i < total; ++i)
+            differ += buffer[static_cast<std::size_t>(i)] != static_cast<double>(floats[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(differ, 0) << runs.size() - 1 << " runs";
+    }
+}
+
 } // namespace vdm_result_reading_test
