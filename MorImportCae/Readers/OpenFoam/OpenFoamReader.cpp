@@ -420,17 +420,12 @@ bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& ou
     };
     // Large models of cells whose lists the kit holds in place (no polyhedra) take the
     // cells' means over the cores.
-    std::vector<int> count;
-    bool done = false;
-    if (ne >= static_cast<std::size_t>(2 * kWqParallelGrain) && m_cellRunsFound) {
-        done = CellMeansAtNodesInParallel(values, m_cellRuns, static_cast<std::size_t>(m_numNodes), d, out.GetData(),
-                                          count);
-    } else if (ne >= static_cast<std::size_t>(2 * kWqParallelGrain) && !m_cellRunsSought) {
+    if (ne >= static_cast<std::size_t>(2 * kWqParallelGrain) && !m_cellRunsSought) {
         // The runs are found once: the kit's store does not move once the model is read.
         m_cellRunsSought = true;
         std::vector<CellRun>& runs = m_cellRuns;
         bool inPlace = true;
-        for (std::size_t e = 0; e < ne && inPlace; ++e) {
+        for (std::size_t e = 0; e < ne; ++e) {
             if (m_averageTypes[e] == BOUNDARY_FACE_TYPE)
                 continue;
             int length = 0;
@@ -449,10 +444,11 @@ bool OpenFoamReader::averageToNodes(const double* values, int d, WqRealArray& ou
         m_cellRunsFound = inPlace && FindNodeRanges(runs, static_cast<std::size_t>(m_numNodes));
         if (!m_cellRunsFound)
             std::vector<CellRun>().swap(runs);
-        else
-            done = CellMeansAtNodesInParallel(values, runs, static_cast<std::size_t>(m_numNodes), d, out.GetData(),
-                                              count);
     }
+    std::vector<int> count;
+    const bool done = m_cellRunsFound && CellMeansAtNodesInParallel(values, m_cellRuns,
+                                                                    static_cast<std::size_t>(m_numNodes), d,
+                                                                    out.GetData(), count);
     if (!done)
         CellMeansAtNodes(values, m_averageTypes, listOf, 1, m_numNodes, d, out.GetData(), count);
     BoundaryFaceMeansAtNodes(values, m_averageTypes, listOf, 1, m_numNodes, d, out.GetData(), count);

@@ -277,9 +277,9 @@ int VdmAccess::readPlainResult(int datasetIndexOfResult, const VdmResultInfo* in
     qplatform::releaseHolesBeforeLargeBlock(static_cast<std::size_t>(total) * (floats ? 4 : 8));
     // A listed dataset leaves the entities it does not list at zero; otherwise the read
     // writes every value.
-    const int n = static_cast<int>(total);
-    if (listed ? (floats ? !floats->Alloc(n, -1, true) : !values.Alloc(n, -1, true))
-               : (floats ? !floats->AllocForOverwrite(n) : !values.AllocForOverwrite(n)))
+    const int slots = static_cast<int>(total);
+    if (listed ? (floats ? !floats->Alloc(slots, -1, true) : !values.Alloc(slots, -1, true))
+               : (floats ? !floats->AllocForOverwrite(slots) : !values.AllocForOverwrite(slots)))
         return kPlainFailed;
 
     // The read (ReadMarked). Floats kept as floats lie at the front of their own buffer (as
