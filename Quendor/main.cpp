@@ -463,7 +463,9 @@ int convertThroughDataSource(const Options& options, const mor::Str& name, mor::
     mor::ug::Error error;
     mor::imp::cae::DataSourceCae::readerSettings().setUniqueResultNames(options.uniqueResultNames());
 
-    if (!dataSource->open(name, &error))
+    const bool opened = dataSource->open(name, &error);
+    qplatform::endHeapWarmLead();
+    if (!opened)
     {
         printLine("\tERROR : failed to open input file " + bytesOf(name));
         return 1;
@@ -624,7 +626,11 @@ int runConverter(int argc, char** argv)
         return 1;
     }
     if (options.isOdbDirect())
+    {
+        // That route reads its input as it converts: the heap grows as asked throughout.
+        qplatform::endHeapWarmLead();
         return runOdbConversion(options);
+    }
     return runGenericConversion(options, timer);
 }
 

@@ -114,6 +114,9 @@ HeapPageWarmer::HeapPageWarmer()
     const unsigned count = cores > 4 ? 3 : cores > 1 ? cores - 1 : 0;
     if (count == 0)
         return;
+    // While the input is read the heap grows kHeapWarmLead ahead of what is asked, so that
+    // the threads fault in pages before they are reached (endHeapWarmLead ends that).
+    mallopt(M_TOP_PAD, static_cast<int>(kHeapWarmLead));
     m_state = new State;
     m_state->known = (start + ~mask) & mask;
     State* state = m_state;
@@ -173,6 +176,13 @@ HeapPageWarmer::~HeapPageWarmer()
     for (std::thread& thread : m_state->threads)
         thread.join();
     delete m_state;
+    endHeapWarmLead();
+}
+
+void endHeapWarmLead()
+{
+    if (g_keepFreedMemory)
+        mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
 }
 
 void releaseFreeMemory()

@@ -40,6 +40,15 @@ void keepFreedMemoryForReuse();
 // with zeros, each once whichever thread comes first, and only memory the heap already took.
 // Only where the process keeps freed memory for reuse (so that the heap is the only source of
 // memory) and the system can populate pages on request; otherwise it does nothing.
+// While the input is read, the heap grows this far ahead of what is asked, so that the
+// warming threads keep ahead of the reading thread's first writes; once the model is read the
+// heap grows as asked again (endHeapWarmLead), so that the memory ahead is used by the
+// conversion's own arrays, not left over at its peak.
+constexpr std::size_t kHeapWarmLead = 32u * 1024 * 1024;
+// malloc's own growth step beyond what is asked (its default).
+constexpr std::size_t kDefaultTopPad = 128u * 1024;
+void endHeapWarmLead();
+
 class HeapPageWarmer
 {
 public:
