@@ -36,19 +36,12 @@ void keepFreedMemoryForReuse();
 // up), each new range from its top down in huge-page slices, while the allocating thread
 // fills it from the bottom up. A page's first write costs a fault and the zeroing of the
 // page (on virtual machines much more where the host had taken the memory back); this shares
-// that cost with idle cores. The contents are never touched: pages are faulted in as a first write would,
-// with zeros, each once whichever thread comes first, and only memory the heap already took.
-// Only where the process keeps freed memory for reuse (so that the heap is the only source of
-// memory) and the system can populate pages on request; otherwise it does nothing.
-// While the input is read, the heap grows this far ahead of what is asked, so that the
-// warming threads keep ahead of the reading thread's first writes; once the model is read the
-// heap grows as asked again (endHeapWarmLead), so that the memory ahead is used by the
-// conversion's own arrays, not left over at its peak.
-constexpr std::size_t kHeapWarmLead = 32u * 1024 * 1024;
-// malloc's own growth step beyond what is asked (its default).
-constexpr std::size_t kDefaultTopPad = 128u * 1024;
-void endHeapWarmLead();
-
+// that cost with idle cores. The contents are never touched: pages are faulted in as a first
+// write would, with zeros, each once whichever thread comes first, and only memory the heap
+// already took. Only where the process keeps freed memory for reuse (so that the heap is the
+// only source of memory) and the system can populate pages on request; otherwise it does
+// nothing. From its start the heap grows kHeapWarmLead ahead of what is asked (see
+// endHeapWarmLead).
 class HeapPageWarmer
 {
 public:
@@ -61,6 +54,14 @@ private:
     struct State;
     State* m_state = nullptr;
 };
+
+// While the input is read, the heap grows this far ahead of what is asked, so that the
+// warming threads keep ahead of the reading thread's first writes; once the model is read,
+// endHeapWarmLead has the heap grow as asked again (malloc's own default step), so that the
+// memory ahead is used by the conversion's own arrays, not left over at its peak.
+constexpr std::size_t kHeapWarmLead = 32u * 1024 * 1024;
+constexpr std::size_t kDefaultTopPad = 128u * 1024;
+void endHeapWarmLead();
 
 // Gives the pages of freed memory that lie inside the heap back to the system, for after a
 // large transient structure was freed whose memory the next steps do not need at once. Does
