@@ -456,8 +456,8 @@ void PlaneRatios(Tables& tb, int moduli, int ratios)
 }
 
 // Every material with a MATT entry (hyperelastic ones aside) takes, for each value the entry
-// holds, the table its id names in place of its number: one id names its table directly,
-// several are merged into a new table.
+// holds that the material holds too, the table its id names in place of its number: one id
+// names its table directly, several are merged into a new table.
 int TempMaterials(vdm_NASFil* fil)
 {
     int count = 0;
@@ -499,10 +499,14 @@ int TempMaterials(vdm_NASFil* fil)
             const bool plane = type == kMatRatios && fil->dimension == 2 && moduli != 0;
             if (!any && !plane)
                 continue;
+            // A value the material does not hold (a field its card left blank, or one of
+            // another kind of material) gets no table: the MATT entry is passed over, as a
+            // table scaled by a number the material lacks would give 0 at every temperature.
             int ownflag = 0;
             vis_MPropValueFlag(mat, type, &ownflag);
-            if (ownflag == 1)
-                vis_MPropValueDouble(mat, type, own);
+            if (ownflag != 1)
+                continue;
+            vis_MPropValueDouble(mat, type, own);
             int table = 0;
             if (n == 1) {
                 const int id = TableId(ids[0]);

@@ -126,6 +126,70 @@ TEST_F(NastranCompletionTest, TemperatureTablesTakeThePlaceOfTheirValues)
     EXPECT_EQ(number(3, 1), 70.0);
 }
 
+// A MATT entry on a value its material does not hold is passed over, whatever its table: a
+// TABLEM2 or TABLEM3 would scale by nothing and make the value 0 at every temperature. The
+// values the material holds, derived ones included, still take their tables scaled by their
+// numbers; every MATTi card goes the same way.
+TEST_F(NastranCompletionTest, TemperatureTablesOfValuesTheMaterialLacksArePassedOver)
+{
+    struct Case
+    {
+        const char* what;
+        std::string cards;
+        int held;    // the value type with a table (0: none)
+        double at50; // its first number at 50
+        std::vector<int> lacking;
+    };
+    const std::string m2 = Table("TABLEM2", 51, {"0."}, {"0.", "1.", "100.", "3."});
+    const std::string m3 = Table("TABLEM3", 52, {"0.", "1."}, {"0.", "1.", "100.", "3."});
+    const std::string m1 = Table("TABLEM1", 53, {}, {"0.", "7.", "100.", "9."});
+    const std::vector<std::string> blanks20(20, "");
+    const Case cases[] = {
+        // No A, GE, RHO or ST: their tables are passed over; E keeps its scaled table.
+        {"MATT1", CardText("MAT1", {"1", "200.", "", ".3"}) +
+                      CardText("MATT1", {"1", "51", "", "", "53", "51", "", "52", "51"}),
+         1, 400.0, {0, 4, 5, 6, 13, 15}},
+        // E derived from G and NU: a value the material holds, scaled by its derived number.
+        {"MATT1 derived E", CardText("MAT1", {"1", "", "80.", ".25"}) + CardText("MATT1", {"1", "51"}), 1, 400.0, {}},
+        // NU derived from E and G.
+        {"MATT1 derived NU", CardText("MAT1", {"1", "200.", "80."}) + CardText("MATT1", {"1", "", "", "52"}), 2,
+         0.25 * 2.0, {}},
+        {"MATT2",
+         CardText("MAT2", {"1", "11.", "12.", "", "22."}) +
+             CardText("MATT2", {"1", "51", "", "", "", "", "", "51", "51"}),
+         11, 22.0, {0, 12}},
+        {"MATT3", CardText("MAT3", {"1", "100.", "50.", "25.", ".3", ".2", ".1"}) +
+                      CardText("MATT3", {"1", "51", "", "", "", "", "", "", "", "", "", "52"}),
+         7, 200.0, {10}},
+        // No H: its table is passed over; K keeps its scaled table.
+        {"MATT4", CardText("MAT4", {"1", "45.", "460."}) + CardText("MATT4", {"1", "51", "", "", "52"}), 19, 90.0,
+         {21}},
+        // A MATT5 on a material of another kind: it holds no conductivities nor specific heat.
+        {"MATT5 on a MAT1",
+         CardText("MAT1", {"1", "200.", "", ".3"}) + CardText("MATT5", {"1", "51", "", "", "", "", "", "53"}),
+         0, 0.0, {26, 20}},
+        {"MATT8", CardText("MAT8", {"1", "100.", "10.", ".3", "5."}) +
+                      CardText("MATT8", {"1", "51", "", "", "", "", "", "", "51", "53", "", "", "", "", "", "", "52"}),
+         7, 200.0, {10, 5}},
+        {"MATT9", CardText("MAT9", {"1", "11.", "", "", "", "", "", "12."}) +
+                      CardText("MATT9", nastest::Join(nastest::Join({"1", "52"}, blanks20), {"51", "52"})),
+         11, 22.0, {0, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        read(kMesh + c.cards + m2 + m3 + m1);
+        for (int type : c.lacking)
+            EXPECT_EQ(byTable(1, type).first, 0) << "value " << type;
+        if (c.held != 0) {
+            const std::pair<int, int> held = byTable(1, c.held);
+            EXPECT_EQ(held.first, 2);
+            ASSERT_FALSE(at(held.second, 50.0).empty());
+            EXPECT_DOUBLE_EQ(at(held.second, 50.0)[0], c.at50);
+        }
+        close();
+    }
+}
+
 // A MATT8 table for E1 alone: the moduli become one table of three values per point, E1 from
 // its table and E2, E3 constant; the ratios and shear moduli keep their numbers.
 TEST_F(NastranCompletionTest, SeveralValuesMergeIntoOneTable)
