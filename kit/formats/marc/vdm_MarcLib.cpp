@@ -180,6 +180,7 @@ void FreeScan(vdm_MarcLib* lib)
     FreeArray(lib->filestart);
     FreeArray(lib->filenodes);
     FreeArray(lib->fileaccum);
+    FreeArray(lib->filepositions);
     FreeArray(lib->codes);
     lib->numcodes = 0;
     FreeArray(lib->nodelist);
@@ -713,6 +714,7 @@ bool vdm_MarcLib_GrowFiles(vdm_MarcLib* lib, int n)
     grow(lib->filestart);
     grow(lib->filenodes);
     grow(lib->fileaccum);
+    grow(lib->filepositions);
     grow(lib->filenodeids);
     if (ok && lib->readers) {
         grow(lib->readers);

@@ -114,6 +114,7 @@ struct vdm_MarcLib
     std::int64_t* filestart; // start position of the file's scan
     int* filenodes;       // nodes of the file
     int* fileaccum;       // elements of the file plus those of earlier files
+    int* filepositions;   // element positions scanned in the file and the earlier files, deleted ones included
     int numcodes;         // capacity of the element post-code list
     int* codes;           // the element post codes of the file last scanned
 
@@ -148,7 +149,8 @@ struct vdm_MarcLib
 
     // Element types and deleted elements.
     vsy_HashTable* typerecords;   // vdm_MarcTypeRecord by Marc element type
-    vis_IdTran* elempos;          // element position in its file -> kit index (created at a type-0 element)
+    vis_IdTran* elempos;          // element position in the job -> kit index (created at a type-0 element, or
+                                  // at the first element of a job of several files)
 
     // Maxima and flags.
     int numbodies;                // contact bodies of the model header

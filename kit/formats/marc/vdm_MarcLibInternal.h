@@ -17,7 +17,6 @@ struct vdm_MarcScan
     bool stop;        // the scan of this file ends after the block
     bool header;      // a model header was met in this scan
     int nodepos;      // nodes of this file so far
-    int elempos;      // element positions of this scan, deleted ones included
 };
 
 // Reads of the scan: true when every value was read.

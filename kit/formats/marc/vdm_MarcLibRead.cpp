@@ -227,12 +227,13 @@ int ReadElems(ElemRead& r)
     // (block 53800); every other version gives one count of each for the whole file.
     const bool records = lib->versionnum == VDM_MARC_TYPERECORD_VERSION;
     const int accum = f > 0 ? lib->fileaccum[f - 1] : 0;
-    // Positions beyond the elements the scan placed hold none: the header's count is not
-    // trusted further.
+    // With the position translation the file's positions follow those the scan met in the
+    // earlier files.
+    const int first = f > 0 ? lib->filepositions[f - 1] : 0;
+    // Positions beyond those the scan placed hold none: the header's count is not trusted
+    // further.
     int count = lib->fileelems[f];
-    int placed = lib->numelems - accum;
-    if (lib->elempos && lib->numfiles <= 1)
-        vis_IdTranCount(lib->elempos, 0, &placed);
+    const int placed = lib->elempos ? lib->filepositions[f] - first : lib->numelems - accum;
     if (count > placed)
         count = placed;
     if (!records && (lib->filepoints[f] <= 0 || lib->filecodes[f] <= 0))
@@ -247,10 +248,11 @@ int ReadElems(ElemRead& r)
     int dim = 0;
     const vdm_MarcTypeRecord* rec = nullptr;
     for (int e = 1; e <= count; ++e) {
-        const std::int64_t jobpos = static_cast<std::int64_t>(e) + accum;
-        int k = static_cast<int>(jobpos);
-        if (lib->elempos && lib->numfiles <= 1)
-            vis_IdTranGetId(lib->elempos, e, &k);
+        int k = 0;
+        if (lib->elempos)
+            vis_IdTranGetId(lib->elempos, first + e, &k);
+        else
+            k = e + accum;
         int R = lib->filepoints[f], C = lib->filecodes[f];
         if (k <= 0 || k > lib->numelems) {
             // A position without an element: its rows are passed over where their number

@@ -244,9 +244,9 @@ bool NodeListRoom(vdm_MarcLib* lib, int n)
     return true;
 }
 
-// The element position translation, created at the first position that holds no element:
-// every earlier position maps to itself.
-bool MarkGap(vdm_MarcLib* lib, int position)
+// The element position translation, made where it is first needed: every earlier position
+// held the element of its own index.
+bool KeepPositions(vdm_MarcLib* lib, int position)
 {
     if (lib->elempos)
         return true;
@@ -263,7 +263,8 @@ bool MarkGap(vdm_MarcLib* lib, int position)
 bool AddElement(vdm_MarcScan& s, int id, int type, int count, const int* ids, int npe, int extra)
 {
     vdm_MarcLib* lib = s.lib;
-    const int position = ++s.elempos;
+    // Positions run on through the element blocks of the job's files, deleted ones included.
+    const int position = lib->filepositions[s.f] = Sum(lib->filepositions[s.f], 1);
     vdm_MarcElemType row = {};
     if (type >= 1 && type <= VDM_MARC_NUMTYPES) {
         row = vdm_MarcElemTypes[type];
@@ -278,13 +279,17 @@ bool AddElement(vdm_MarcScan& s, int id, int type, int count, const int* ids, in
     } else if (type < 0) {
         row.shape = VIS_SHAPE_NONE;
     }
-    if (type == 0 || row.shape == VIS_SHAPE_NONE) {
+    const bool gap = type == 0 || row.shape == VIS_SHAPE_NONE;
+    // In a job of several files a position is not its element's index: the spring links of
+    // earlier files take the indices that follow their elements. The translation is then
+    // kept from the first element on.
+    if ((gap || lib->numfiles > 1) && !KeepPositions(lib, position))
+        return vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Element positions") == 0;
+    if (gap) {
         // Type 0 holds no element at this position. A type Marc does not define cannot be
         // drawn: it is left out like a deleted element, with a warning.
         if (type != 0)
             vsy_ErrorReportf(vdm_MarcLib_OpenName, 0, "Element type not supported, element= %d, type= %d", id, type);
-        if (!MarkGap(lib, position))
-            return vdm_MarcLib_Stop(lib, SYS_ERROR_MEMORY, "Element positions") == 0;
         return true;
     }
     int shape = row.shape, maxi = row.maxi;
@@ -354,6 +359,8 @@ bool AddElement(vdm_MarcScan& s, int id, int type, int count, const int* ids, in
         return vdm_MarcLib_Stop(lib, code, "Element") == 0;
     if (const int code = vsy_ObjectError(lib->elemids))
         return vdm_MarcLib_Stop(lib, code, "Element") == 0;
+    if (const int code = lib->elempos ? vsy_ObjectError(lib->elempos) : 0)
+        return vdm_MarcLib_Stop(lib, code, "Element positions") == 0;
     lib->numelems = index;
     if (id > lib->largestuser)
         lib->largestuser = id;
@@ -861,6 +868,7 @@ void vdm_MarcLib_ScanPost(vdm_MarcLib* lib, int f, vdm_PostFile* reader, std::in
     if (start == 0)
         vdm_PostFileTell(reader, &start);
     lib->filestart[f] = start;
+    lib->filepositions[f] = f > 0 ? lib->filepositions[f - 1] : 0;
     vdm_PostFileSeek(reader, start, &status);
     for (;;) {
         vdm_PostFileNextBlock(reader, &s.block, title, &status);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kit/formats/marc/tests/MarcTestFiles.h"
 #include "kit/formats/marc/vdm_MarcLib.h"
 #include "kit/formats/marc/vdm_MarcPostCodes.h"
+#include "kit/model/connect/vis_Connect.h"
 #include "kit/system/vsy_Error.h"
 
 namespace marc_result_test {
@@ -490,6 +492,72 @@ TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
             EXPECT_EQ(d[static_cast<std::size_t>(6 * (id - 1) + k)], NodeValue(0, 1, id, k)) << id;
             EXPECT_EQ(d[static_cast<std::size_t>(6 * (id - 1) + 3 + k)], NodeValue(0, 2, id, k)) << id;
         }
+}
+
+// A job split over two files with a deleted position between a file's hexahedron and its
+// quadrilateral, and in some cases a spring link after the first file's elements; both files
+// hold element results. Every element's point rows land on that element, whichever file it
+// came from.
+TEST_F(MarcResultTest, TwoFileJobWithADeletedElementKeepsEveryElementsRows)
+{
+    const int kUserId = 10;
+    const std::vector<int> codes = {11, 12, 13, 14, 15, 16};
+    Post master;
+    master.block(50100, "title");
+    master.chars("Split", 70);
+    ModelHeader(master, 0, 0, 8, 3);
+    master.block(50500, "job");
+    master.ints({2, 0});
+    const struct
+    {
+        int gapFile; // the file (1 or 2) whose second position is deleted
+        int springs; // spring links after the first file's elements
+    } cases[] = {{1, 0}, {1, 1}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("gap in file " + std::to_string(c.gapFile) + ", springs " + std::to_string(c.springs));
+        const bool gap1 = c.gapFile == 1, gap2 = c.gapFile == 2;
+        Post first; // 101, 103: rows written as positions 1, 2 (3)
+        ResultModel(first, codes, gap1);
+        if (c.springs) {
+            first.block(50901, "spring links");
+            first.ints({1});
+            first.ints({1, 1, 0, 7, 0});
+        }
+        Increment(first, 0, 0, 101, 0, 0, {1.0f});
+        ElemResults(first, 0, gap1 ? 3 : 2, 6);
+        Post second; // 201, 203: rows written as positions 11, 12 (13)
+        ResultModel(second, codes, gap2, 12, 0, 200);
+        Increment(second, 0, 0, 101, 0, 0, {1.0f});
+        ElemResults(second, 0, gap2 ? 3 : 2, 6, 11);
+        write("1job.t16", first.bytes(Form::Records));
+        write("2job.t16", second.bytes(Form::Records));
+        // The rows each file wrote for an element, by its user id: ElemValue of this position.
+        const std::map<int, int> written = {{101, 1}, {103, gap1 ? 3 : 2}, {201, 11}, {203, gap2 ? 13 : 12}};
+        ASSERT_EQ(openWith(master.bytes(Form::Records), VDM_MARCLIB_OPT_POINTS, "job.t16"), 0) << reportText();
+        ASSERT_EQ(entities(4), 4 + c.springs);
+        const std::vector<float> s = read<float>("S.EIP:1:1");
+        ASSERT_EQ(s.size(), 144u); // two hexahedra of 8 points, two quadrilaterals of 4, 6 values
+        vis_Connect* connectivity = connect();
+        int checked = 0;
+        for (int k = 1; k <= entities(4); ++k) {
+            const auto at = written.find(elemAssoc(kUserId, k));
+            if (at == written.end())
+                continue;
+            SCOPED_TRACE(at->first);
+            int points = 0;
+            std::int64_t start = -1;
+            vis_ConnectNumEIP(connectivity, k, &points);
+            vis_ConnectIndEIPLng(connectivity, k, &start);
+            ASSERT_GT(points, 0);
+            ASSERT_LE((start + points) * 6, 144);
+            for (int q = 0; q < points; ++q)
+                for (int v = 0; v < 6; ++v)
+                    EXPECT_EQ(s[static_cast<std::size_t>((start + q) * 6 + v)], ElemValue(0, at->second, q, v))
+                        << "point " << q << " value " << v;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 4);
+    }
 }
 
 TEST_F(MarcResultTest, RemeshSectionsHoldTheirOwnResults)

@@ -211,7 +211,7 @@ Post MainJob()
     return p;
 }
 
-void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, int bodies)
+void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, int bodies, int base)
 {
     p.block(50100, "title");
     p.chars("Result job", 70);
@@ -221,10 +221,10 @@ void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, 
     for (int code : codes)
         p.intsChars({code}, "code " + std::to_string(code), 24);
     p.block(50700, "elements");
-    p.ints({101, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    p.ints({base + 1, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8});
     if (gap)
-        p.ints({102, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    p.ints({103, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0});
+        p.ints({base + 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    p.ints({base + 3, 11, 4, 9, 10, 11, 12, 0, 0, 0, 0});
     TwelveNodes(p);
 }
 
@@ -246,10 +246,10 @@ float ElemValue(int inc, int e, int r, int c)
     return static_cast<float>(inc * 1000 + e * 100 + r * 10 + c) + 0.5f;
 }
 
-void ElemResults(Post& p, int inc, int elements, int ncodes)
+void ElemResults(Post& p, int inc, int elements, int ncodes, int first)
 {
     p.block(52300, "element results");
-    for (int e = 1; e <= elements; ++e)
+    for (int e = first; e < first + elements; ++e)
         for (int r = 0; r < 8; ++r) {
             std::vector<float> row;
             for (int c = 0; c < ncodes; ++c)

@@ -57,8 +57,9 @@ Post MainJob();
 // names "code <n>"), a type-7 hexahedron 101 on nodes 1 .. 8, with `gap` a type-0
 // position 102, a type-11 quadrilateral 103 on nodes 9 .. 12, and the nodes of MainJob.
 // Version 12 by default: element rows by the header's counts (a version-13 file gives them
-// per element type, block 53800).
-void ResultModel(Post& p, const std::vector<int>& codes, bool gap = false, int version = 12, int bodies = 0);
+// per element type, block 53800). `base` moves the element ids (base + 1 .. base + 3).
+void ResultModel(Post& p, const std::vector<int>& codes, bool gap = false, int version = 12, int bodies = 0,
+                 int base = 100);
 // An increment: title block, header (new mesh 0, the increment, sub-increment, content code,
 // nodal quantity count, kind) and the six time reals.
 void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, const std::vector<float>& times,
@@ -66,8 +67,9 @@ void Increment(Post& p, int inc, int subinc, int content, int nodal, int kind, c
 // The value a result job writes for element position e (from 1), point row r (from 0) and
 // code column c (from 0) in an increment (its file number from 0).
 float ElemValue(int inc, int e, int r, int c);
-// Element results (block 52300): `elements` positions of eight rows of `ncodes` values.
-void ElemResults(Post& p, int inc, int elements, int ncodes);
+// Element results (block 52300): `elements` positions of eight rows of `ncodes` values,
+// written as ElemValue of positions first, first + 1, ...
+void ElemResults(Post& p, int inc, int elements, int ncodes, int first = 1);
 // The value of a nodal quantity (by its code) at node position n (from 1), component k,
 // part 0 (real) or 1 (imaginary).
 float NodeValue(int inc, int code, int n, int k, int part = 0);
