@@ -355,12 +355,7 @@ TEST_F(MarcLibraryTest, SecondModelHeaderEndsTheFileQuietly)
 // A job split over two files that share nodes 5 to 8.
 TEST_F(MarcLibraryTest, TwoFileJobSharesNodes)
 {
-    Post master;
-    master.block(50100, "t");
-    master.chars("split", 70);
-    ModelHeader(master, 0, 0, 8, 3);
-    master.block(50500, "job");
-    master.ints({2, 0});
+    const Post master = SplitJob(2, 8);
     auto part = [](int first, int id) {
         Post p;
         p.block(50100, "t");

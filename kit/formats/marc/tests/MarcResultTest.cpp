@@ -447,12 +447,7 @@ TEST_F(MarcResultTest, TheVersionChoosesTheRowsPerElementType)
 TEST_F(MarcResultTest, TwoFileJobReadsBothHalvesOfEveryFile)
 {
     // The job file names two post files; each lists its own nodes, 3 and 4 in both.
-    Post master;
-    master.block(50100, "title");
-    master.chars("Split", 70);
-    ModelHeader(master, 0, 0, 4, 3);
-    master.block(50500, "job");
-    master.ints({2, 0});
+    const Post master = SplitJob(2, 4);
     auto file = [](int first) {
         Post p;
         p.block(50100, "title");
@@ -502,12 +497,7 @@ TEST_F(MarcResultTest, TwoFileJobWithADeletedElementKeepsEveryElementsRows)
 {
     const int kUserId = 10;
     const std::vector<int> codes = {11, 12, 13, 14, 15, 16};
-    Post master;
-    master.block(50100, "title");
-    master.chars("Split", 70);
-    ModelHeader(master, 0, 0, 8, 3);
-    master.block(50500, "job");
-    master.ints({2, 0});
+    const Post master = SplitJob(2, 8);
     const struct
     {
         int gapFile; // the file (1 or 2) whose second position is deleted

@@ -211,6 +211,17 @@ Post MainJob()
     return p;
 }
 
+Post SplitJob(int files, int nodesPerElem)
+{
+    Post p;
+    p.block(50100, "title");
+    p.chars("Split", 70);
+    ModelHeader(p, 0, 0, nodesPerElem, 3);
+    p.block(50500, "job");
+    p.ints({files, 0});
+    return p;
+}
+
 void ResultModel(Post& p, const std::vector<int>& codes, bool gap, int version, int bodies, int base)
 {
     p.block(50100, "title");

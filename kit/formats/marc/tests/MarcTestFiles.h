@@ -50,6 +50,11 @@ void ModelHeader(Post& p, int nodes, int elems, int nodesPerElem, int coordsPerN
 // set and an element set, an increment header.
 Post MainJob();
 
+// The job file of a job split over `files` post files (1job.t16, 2job.t16, ... beside it): a
+// title, a model header without nodes or elements (`nodesPerElem` per element) and the job
+// block.
+Post SplitJob(int files, int nodesPerElem);
+
 // ---------------------------------------------------------------- jobs with results
 
 // The model of a result job: title "Result job", a model header (12 nodes, eight point rows
