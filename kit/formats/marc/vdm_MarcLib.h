@@ -114,7 +114,7 @@ struct vdm_MarcLib
     std::int64_t* filestart; // start position of the file's scan
     int* filenodes;       // nodes of the file
     int* fileaccum;       // elements of the file plus those of earlier files
-    int* filepositions;   // element positions scanned in the file and the earlier files, deleted ones included
+    int* filepositions;   // element positions of the file and the earlier files, deleted ones included
     int numcodes;         // capacity of the element post-code list
     int* codes;           // the element post codes of the file last scanned
 
