@@ -650,6 +650,20 @@ void vdm_ABAFil_kwCOSIMULATION(vdm_ABAFil* fil, int)
 
 // ------------------------------------------------------------------ completion
 
+bool vdm_ABAFil_EntryText(vsy_PropSet* def, const char* name, vdm_ABAFilArray<char>* text)
+{
+    int type = 0, count = 0, length = 0;
+    vsy_PropSetInq(def, name, &type, &count, &length);
+    text->n = 0;
+    for (int k = 0; k <= length; ++k)
+        if (!text->push('\0'))
+            return false;
+    if (count > 0 && length > 0)
+        vsy_PropSetGetValue(def, name, text->v);
+    text->v[length] = '\0';
+    return true;
+}
+
 namespace {
 
 // The sides of an element surface as a group over the elements: a set of faces or edges as
@@ -776,25 +790,11 @@ bool HasValue(vsy_PropSet* def, const char* name)
     return count > 0;
 }
 
-// The text of a definition's entry, whole (names have any length); false without memory.
-bool EntryText(vsy_PropSet* def, const char* name, vdm_ABAFilArray<char>* text)
-{
-    int type = 0, count = 0, length = 0;
-    vsy_PropSetInq(def, name, &type, &count, &length);
-    text->n = 0;
-    for (int k = 0; k <= length; ++k)
-        if (!text->push('\0'))
-            return false;
-    if (count > 0 && length > 0)
-        vsy_PropSetGetValue(def, name, text->v);
-    text->v[length] = '\0';
-    return true;
-}
-
 void CompletePair(vdm_ABAFil* fil, vsy_PropSet* def)
 {
     vdm_ABAFilArray<char> mtext, stext, ntext;
-    if (!EntryText(def, "master", &mtext) || !EntryText(def, "slave", &stext) || !EntryText(def, "name", &ntext)) {
+    if (!vdm_ABAFil_EntryText(def, "master", &mtext) || !vdm_ABAFil_EntryText(def, "slave", &stext) ||
+        !vdm_ABAFil_EntryText(def, "name", &ntext)) {
         vdm_ABAFil_OutOfMemory(fil, "Contact");
         return;
     }

@@ -33,6 +33,7 @@ struct vis_LCase;
 struct vis_MProp;
 struct vis_SProp;
 struct vis_TCurve;
+struct vsy_PropSet;
 
 // ------------------------------------------------------------------ handlers and dispatch
 
@@ -434,6 +435,11 @@ bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 // copied into the instance, their nodes mapped, their properties and systems the
 // instance's copies. False on failure (reported).
 bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
+// Third scan, after the instance's properties: the part's equations and two-node constraints
+// (one copy each in the main constraint case, under the next constraint numbers, their
+// nodes the instance's) and its ties (their surfaces, name and interaction the instance's
+// copies). False on failure (reported).
+bool vdm_ABAFil_InstanceConstraints(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 
 // ------------------------------------------------------------------ named objects
 
@@ -531,6 +537,10 @@ template <typename T> struct vdm_ABAFilArray
         return true;
     }
 };
+
+// The text of a definition's entry (contact pairs, ties), whole, names having any length;
+// empty when absent. False without memory (nothing reported).
+bool vdm_ABAFil_EntryText(vsy_PropSet* def, const char* name, vdm_ABAFilArray<char>* text);
 
 // The next data line of fields; lines the reader refused are passed over (logged). True
 // when a line was read; false at the end of the data or on an error (the object's code).

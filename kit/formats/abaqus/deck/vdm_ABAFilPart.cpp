@@ -20,6 +20,7 @@
 #include "kit/containers/vsy_Dictionary.h"
 #include "kit/containers/vsy_IntHash.h"
 #include "kit/containers/vsy_IntVec.h"
+#include "kit/containers/vsy_PropSet.h"
 #include "kit/formats/abaqus/deck/vdm_ABAFilKeyword.h"
 #include "kit/formats/abaqus/deck/vdm_ABAInp.h"
 #include "kit/formats/abaqus/vdm_ABAElemType.h"
@@ -29,6 +30,7 @@
 #include "kit/model/connect/vis_IdTran.h"
 #include "kit/model/objects/vis_CoordSys.h"
 #include "kit/model/objects/vis_EProp.h"
+#include "kit/model/objects/vis_MCase.h"
 #include "kit/model/objects/vis_MProp.h"
 #include "kit/model/objects/vis_Object.h"
 #include "kit/model/objects/vis_TCurve.h"
@@ -43,6 +45,7 @@ const char* const kAssembly = "Assembly";
 const double kPi = 3.141592653589793;
 
 enum { kLocalSystemKind = 28, kOrientationKind = 29 };
+const int kReleaseAssoc = 41; // released freedoms of a beam's ends
 enum { kPartWork = 256 }; // the work a part's own object is booked as
 
 // Error 12 with a text naming the name, under "vdm_ABAFilOpen", and the location lines.
@@ -162,6 +165,26 @@ int Mapped(vis_Connect* part, vsy_IntHash* hash, int index, bool elements)
 }
 
 // ------------------------------------------------------------------ first scan
+
+// Part node i as a node of the instance: the main node of its user id (the next main index
+// on first sight) at the placed coordinates, with the user id and, with part ids, the
+// instance's. The main index; 0 on failure (reported).
+int PlaceNode(vdm_ABAFil* fil, vdm_ABAFil* part, vdm_ABAFilInstance* instance, int i, int partid)
+{
+    vis_Connect* to = fil->connect;
+    const int userid = NodeAssoc(part->connect, VIS_ASSOC_USERID, i);
+    const int index = vdm_ABAFil_NodeSlot(fil, instance->nodehash, userid, vdm_ABAFil_NodeDefined(part, i) != 0);
+    if (index == 0)
+        return 0;
+    double x[3], placed[3];
+    vis_ConnectCoordsdv(part->connect, 1, &i, x);
+    vdm_ABAFil_InstanceTransform(instance, x, placed);
+    vis_ConnectSetCoordsdv(to, index, placed);
+    vis_ConnectSetNodeAssoc(to, VIS_ASSOC_USERID, index, userid);
+    if (fil->partids)
+        vis_ConnectSetNodeAssoc(to, VIS_ASSOC_PART, index, partid);
+    return index;
+}
 
 // The part's node (element) sets, in the order of their numbers, as main sets named after
 // the instance, their entries mapped through map (part index -> main index).
@@ -796,6 +819,141 @@ int MainProperty(PropCopy& p, int number)
     return vdm_ABAFil_Failed(fil, to) ? 0 : id;
 }
 
+// ------------------------------------------------------------------ constraints
+
+// The instance's node of a part node: its copy through the user id and the record's node
+// hash; a node the part made after that copy (one that a constraint named and no line
+// defined) is placed now, as the first copy placed the others. 0 for no node (a constraint
+// end left 0) and on failure (then reported).
+int InstanceNode(vdm_ABAFil* fil, vdm_ABAFil* part, vdm_ABAFilInstance* instance, int node, int partid)
+{
+    if (node < 1 || node > part->numnodes)
+        return 0;
+    const int index = Mapped(part->connect, instance->nodehash, node, false);
+    if (index != 0 || NodeAssoc(part->connect, VIS_ASSOC_USERID, node) == 0)
+        return index;
+    return PlaceNode(fil, part, instance, node, partid);
+}
+
+// Grows the array to n entries (at least); false without memory (reported).
+template <typename T> bool Room(vdm_ABAFil* fil, vdm_ABAFilArray<T>& a, int n)
+{
+    while (a.n < n) {
+        if (!a.push(T())) {
+            vdm_ABAFil_OutOfMemory(fil, "MPC");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The part's equations and two-node constraints, in the order of their numbers, one copy
+// each in the main constraint case under the next constraint numbers, their nodes the
+// instance's (a node-set term of the part was expanded into the part's nodes when read, so
+// each term reaches the instance's copy of its node).
+bool CopyEquations(vdm_ABAFil* fil, vdm_ABAFil* part, vdm_ABAFilInstance* instance)
+{
+    void* found = nullptr;
+    vsy_HashTableLookup(part->mcases, 1, &found);
+    auto* from = static_cast<vis_MCase*>(found);
+    int last = 0, most = 0, nrhs = 0;
+    if (from)
+        vis_MCaseMax(from, &last, &most, &nrhs);
+    if (last < 1)
+        return true;
+    vis_MCase* to = vdm_ABAFil_MCase(fil);
+    if (!to)
+        return false;
+    const int partid = fil->partids ? vdm_ABAFil_PartId(fil, instance->name) : 0;
+    vdm_ABAFilArray<int> nodes, tags;
+    vdm_ABAFilArray<double> coefs;
+    if (fil->ierr != 0 || !Room(fil, nodes, std::max(most, 2)) || !Room(fil, tags, most) || !Room(fil, coefs, most))
+        return false;
+    for (int k = 1; k <= last; ++k) {
+        int type = 0, n = 0;
+        vis_MCaseType(from, k, &type);
+        vis_MCaseNum(from, k, &n);
+        if (type == 0 || n < 1 || n > nodes.n)
+            continue;
+        if (!vdm_ABAFil_ChargeCopy(fil, n))
+            return false;
+        double rhs = 0.0;
+        if (type == VIS_MCASE_EQUATION)
+            vis_MCaseMPCdv(from, k, &n, nodes.v, tags.v, coefs.v, &rhs);
+        else
+            vis_MCaseCon(from, k, &type, &n, nodes.v);
+        for (int i = 0; i < n; ++i) {
+            nodes.v[i] = InstanceNode(fil, part, instance, nodes.v[i], partid);
+            if (fil->ierr != 0)
+                return false;
+        }
+        if (fil->mpccount == INT_MAX) {
+            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+            return false;
+        }
+        ++fil->mpccount;
+        if (type == VIS_MCASE_EQUATION)
+            vis_MCaseSetMPCdv(to, fil->mpccount, n, nodes.v, tags.v, coefs.v, rhs);
+        else
+            vis_MCaseSetCon(to, fil->mpccount, type, nodes.v);
+        if (vdm_ABAFil_Failed(fil, to))
+            return false;
+    }
+    return true;
+}
+
+// A part's tie as the instance's: its name and surfaces qualified by the instance (the
+// surfaces are the instance's copies of the part's), its interaction a copy of the part's
+// under the qualified name, kept under the next tie number.
+bool CopyTie(vdm_ABAFil* fil, vdm_ABAFil* part, vsy_PropSet* from)
+{
+    static const char* const kNames[] = {"name", "slave", "master"};
+    char* qualified[3] = {nullptr, nullptr, nullptr};
+    bool ok = true;
+    for (int k = 0; k < 3 && ok; ++k) {
+        vdm_ABAFilArray<char> text;
+        const char* q = vdm_ABAFil_EntryText(from, kNames[k], &text) ? vdm_ABAFil_Qualify(fil, text.v) : nullptr;
+        ok = q && (qualified[k] = vsy_StringDup(q)) != nullptr;
+    }
+    if (!ok)
+        vdm_ABAFil_OutOfMemory(fil, "Tie");
+    int pid = 0, number = 0;
+    vsy_PropSetGetValue(from, "pid", &pid);
+    void* own = nullptr;
+    vsy_HashTableLookup(part->eprops, pid, &own);
+    vis_EProp* interaction = ok ? vdm_ABAFil_Interaction(fil, qualified[0], &number) : nullptr;
+    if (interaction && own) {
+        vis_EPropCopy(interaction, static_cast<vis_EProp*>(own));
+        vis_EPropSetId(interaction, number);
+        vis_EPropSetName(interaction, qualified[0]);
+    }
+    ok = interaction && !vdm_ABAFil_Failed(fil, interaction);
+    if (ok && fil->tiecount == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        ok = false;
+    }
+    vsy_PropSet* tie = ok ? vsy_PropSetBegin() : nullptr;
+    if (ok && !tie) {
+        vdm_ABAFil_OutOfMemory(fil, "Tie");
+        ok = false;
+    }
+    if (tie) {
+        vsy_PropSetDef(tie, 10);
+        vsy_PropSetCopy(tie, from);
+        vsy_PropSetSetValuei(tie, "pid", number);
+        for (int k = 0; k < 3; ++k)
+            vsy_PropSetSetValuec(tie, kNames[k], qualified[k]);
+        ok = !vdm_ABAFil_Failed(fil, tie) && vdm_ABAFil_Keep(fil, fil->ties, fil->tiecount + 1, tie);
+        if (ok)
+            ++fil->tiecount;
+        else
+            vsy_PropSetEnd(tie);
+    }
+    for (char* text : qualified)
+        vsy_Free(text);
+    return ok;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ handlers
@@ -977,20 +1135,8 @@ bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
     int* list = nullptr;
     int listsize = 0;
     bool ok = elems != nullptr;
-    for (int i = 1; ok && i <= part->numnodes; ++i) {
-        const int userid = NodeAssoc(from, VIS_ASSOC_USERID, i);
-        const int index = vdm_ABAFil_NodeSlot(fil, instance->nodehash, userid, vdm_ABAFil_NodeDefined(part, i) != 0);
-        if (!(ok = index != 0))
-            break;
-        double x[3], placed[3];
-        vis_ConnectCoordsdv(from, 1, &i, x);
-        vdm_ABAFil_InstanceTransform(instance, x, placed);
-        vis_ConnectSetCoordsdv(to, index, placed);
-        vis_ConnectSetNodeAssoc(to, VIS_ASSOC_USERID, index, userid);
-        if (fil->partids)
-            vis_ConnectSetNodeAssoc(to, VIS_ASSOC_PART, index, partid);
-        nodes[i] = index;
-    }
+    for (int i = 1; ok && i <= part->numnodes; ++i)
+        ok = (nodes[i] = PlaceNode(fil, part, instance, i, partid)) != 0;
     // The element associations of the first scan, those the part holds.
     static const int kAssocs[] = {VDM_ABA_ASSOC_EXTTYPE, VIS_ASSOC_CLASS, VDM_ABA_ASSOC_FEASPEC,
                                   VDM_ABA_ASSOC_EXTNAMEA, VDM_ABA_ASSOC_EXTNAMEB, 11, VDM_ABA_ASSOC_FEATWOD};
@@ -1038,8 +1184,9 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
         return false;
     vis_Connect* from = part->connect;
     vis_Connect* to = fil->connect;
-    // The element associations of later keywords.
-    for (const int type : {13, 14, static_cast<int>(VIS_ASSOC_CSYS)}) {
+    // The element associations of later keywords: orientations, systems and the releases
+    // of beam ends (the model's release flag is already set by the part's *RELEASE).
+    for (const int type : {13, 14, static_cast<int>(VIS_ASSOC_CSYS), kReleaseAssoc}) {
         if (!AnyElemAssoc(from, type))
             continue;
         for (int e = 1; e <= part->numelems; ++e)
@@ -1216,4 +1363,14 @@ bool vdm_ABAFil_InstanceCouplings(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
             vis_ConnectSetElemAssoc(fil->connect, VIS_ASSOC_PART, index, vdm_ABAFil_PartId(fil, instance->name));
     }
     return !vdm_ABAFil_Failed(fil, fil->connect) && fil->ierr == 0;
+}
+
+bool vdm_ABAFil_InstanceConstraints(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
+{
+    vdm_ABAFil* part = PartOf(fil, instance);
+    if (!part || !CopyEquations(fil, part, instance))
+        return false;
+    return vsy_HashTableVisit(part->ties, true, [&](int, void* value) {
+        return CopyTie(fil, part, static_cast<vsy_PropSet*>(value));
+    }) && fil->ierr == 0;
 }

@@ -139,6 +139,17 @@ const char* const kFlatKeywords[] = {"ELEMENT", "ELCOPY", "ELGEN", "ELSET", "NOD
 const char* const kPartKeywords[] = {"PART", "INSTANCE", "ENDINSTANCE", "ASSEMBLY", "ENDASSEMBLY", "ENDPART",
                                      nullptr};
 
+// Keywords of the model or its steps, which a part's own object would keep in tables that no
+// instance copies (cases, contact, steps, output requests, the heading and the model's
+// constants): inside a part they are left out with a warning.
+const char* const kNotInPart[] = {"AMPLITUDE", "SURFACEINTERACTION", "CONTACTPAIR", "CO-SIMULATION", "BOUNDARY",
+                                  "BASEMOTION", "RETAINEDNODALDOFS", "CLOAD", "DLOAD", "DSLOAD", "CFLUX", "DFLUX",
+                                  "DSFLUX", "FILM", "RADIATE", "SFILM", "FILMPROPERTY", "INITIALCONDITIONS",
+                                  "TEMPERATURE", "STEP", "STATIC", "BUCKLE", "DYNAMIC", "FREQUENCY", "HEATTRANSFER",
+                                  "GLOBALDAMPING", "STEADYSTATEDYNAMICS", "SELECTEIGENMODES", "MODALDAMPING",
+                                  "SUBSTRUCTUREGENERATE", "ELFILE", "NODEFILE", "ELPRINT", "NODEPRINT", "ENDSTEP",
+                                  "HEADING", "CYCLICSYMMETRYMODEL", "PHYSICALCONSTANTS", nullptr};
+
 // The scope keywords, handled by the scans themselves.
 enum { kNoScope, kPart, kEndPart, kInstance, kEndInstance, kAssembly, kEndAssembly };
 const char* const kScopeKeywords[] = {"", "PART", "ENDPART", "INSTANCE", "ENDINSTANCE", "ASSEMBLY", "ENDASSEMBLY"};
@@ -255,8 +266,8 @@ void Scope(vdm_ABAFil* fil, vdm_ABAFil** current, int kind, int scan)
         UseRecord(fil, instance);
         if (scan == 1)
             vdm_ABAFil_InstanceCopy(fil, instance);
-        else if (scan == 3 && vdm_ABAFil_InstanceSets(fil, instance))
-            vdm_ABAFil_InstanceProps(fil, instance);
+        else if (scan == 3 && vdm_ABAFil_InstanceSets(fil, instance) && vdm_ABAFil_InstanceProps(fil, instance))
+            vdm_ABAFil_InstanceConstraints(fil, instance);
         return;
     }
     case kEndInstance:
@@ -295,6 +306,18 @@ void Scope(vdm_ABAFil* fil, vdm_ABAFil** current, int kind, int scan)
     }
 }
 
+// A keyword of kNotInPart met inside a part: a warning line (a report of code 0) that names
+// it, the part and the line; its data lines are skipped. A surface interaction is no longer
+// the one that later behaviour lines complete.
+void LeaveOut(vdm_ABAFil* part, const char* keyword)
+{
+    vsy_ErrorReportf(kRead, 0, "%.*s inside PART %s left out: model or step data reach no instance, filename:%s, line:%d",
+                     VDM_ABAFIL_KEYWORDTEXT, keyword, part->partname ? part->partname : "",
+                     vdm_ABAInpFileName(part->inp), LineNumber(part->inp));
+    if (std::strcmp(keyword, "SURFACEINTERACTION") == 0)
+        part->cursection = nullptr;
+}
+
 // False (reported, code 5) when a value of the keyword line refers to a parameter that no
 // definition gave.
 bool KeywordResolved(vdm_ABAFil* current)
@@ -305,8 +328,9 @@ bool KeywordResolved(vdm_ABAFil* current)
     return false;
 }
 
-// One scan from the start of the deck: false when the reading ends with an error.
-bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
+// One scan from the start of the deck: false when the reading ends with an error or is
+// interrupted; handlerfailed (when given) tells whether a keyword's handler ended it.
+bool Scan(vdm_ABAFil* fil, int scan, int* partbased, bool* handlerfailed = nullptr)
 {
     vdm_ABAInp* inp = fil->inp;
     vdm_ABAFil* current = fil;
@@ -370,7 +394,9 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
         } else if (!Among(keyword, kBuiltBefore) && scope == kNoScope && !(row = Find(table, keyword))) {
             vdm_ABAFil_NoteKeyword(current);
         }
-        if ((scope != kNoScope || row) && KeywordResolved(current)) {
+        if (row && current != fil && Among(keyword, kNotInPart))
+            LeaveOut(current, keyword);
+        else if ((scope != kNoScope || row) && KeywordResolved(current)) {
             if (scope != kNoScope)
                 Scope(fil, &current, scope, scan);
             else
@@ -379,6 +405,8 @@ bool Scan(vdm_ABAFil* fil, int scan, int* partbased)
         if (current->ierr != 0 || fil->ierr != 0) {
             if (fil->ierr == 0)
                 fil->ierr = current->ierr;
+            if (handlerfailed)
+                *handlerfailed = true;
             return false;
         }
         if (scan == 3 && std::strcmp(current->keyword, "STEP") == 0)
@@ -446,8 +474,13 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     if (ReaderFailed(fil))
         return;
     fil->instep = 0;
-    if (!Scan(fil, 3, partbased))
+    bool handlerfailed = false;
+    if (!Scan(fil, 3, partbased, &handlerfailed) && !handlerfailed)
         return;
+    // A keyword that failed leaves the model of the keywords before it, which is completed
+    // all the same; its error is the reading's.
+    const int failed = fil->ierr;
+    fil->ierr = 0;
     // What names surfaces becomes contact pairs and coupling elements now that every
     // surface exists: the model's first, then the couplings of each part, which every
     // instance of the part then takes as copies of its own (with the part's kinematic
@@ -455,9 +488,13 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     vdm_ABAFil_Complete(fil, false);
     vsy_DictionaryVisit(fil->parts, [&](const char* name, void* value) {
         auto* part = static_cast<vdm_ABAFil*>(value);
+        const int partfailed = part->ierr; // already the reading's error
+        part->ierr = 0;
         vdm_ABAFil_Complete(part, true);
         if (part->ierr != 0 && fil->ierr == 0)
             fil->ierr = part->ierr;
+        if (partfailed != 0)
+            part->ierr = partfailed;
         if (fil->ierr == 0)
             vsy_DictionaryVisit(fil->instances, [&](const char*, void* record) {
                 auto* instance = static_cast<vdm_ABAFilInstance*>(record);
@@ -470,4 +507,6 @@ void vdm_ABAFil_ReadInput(vdm_ABAFil* fil, int* partbased)
     // Every restraint case is closed once the deck is read.
     if (fil->rcasekey < 0)
         fil->rcasekey = -fil->rcasekey;
+    if (failed != 0)
+        fil->ierr = failed;
 }
