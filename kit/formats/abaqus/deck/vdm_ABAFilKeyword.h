@@ -423,10 +423,11 @@ void vdm_ABAFil_InstancePlace(vdm_ABAFilInstance* instance);
 // What an instance copies of its part (the instance is current; its names qualify the
 // copies). First scan: the part's nodes (placed) and elements into the main model through
 // the record's hashes, and its node and element sets. Third scan: the elements' local
-// associations (13, 14, 4), the element-entity sets and surfaces (InstanceSets), then the
-// coordinate systems (placed), element properties (renumbered, their materials shared by
-// name), material orientations and element local systems (rotated) (InstanceProps). A
-// record whose part does not exist: code 9 "Part not found". False when the keyword ends.
+// associations (13, 14, 4) and releases (41), the element-entity sets and surfaces
+// (InstanceSets), then the coordinate systems (placed), element properties (renumbered,
+// their materials shared by name), material orientations and element local systems
+// (rotated) (InstanceProps). A record whose part does not exist: code 9 "Part not found".
+// False when the keyword ends.
 bool vdm_ABAFil_InstanceCopy(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);
 bool vdm_ABAFil_InstanceProps(vdm_ABAFil* fil, vdm_ABAFilInstance* instance);

@@ -6,12 +6,13 @@
 // through the main object's line reader): its keywords build a mesh with the part's user
 // ids, plain set names and its own properties. An instance copies that mesh into the main
 // model: nodes placed by the instance, elements, sets named "assembly.instance.set" (first
-// scan); the element associations of later keywords, element-entity sets and surfaces, then
-// coordinate systems, element properties with their materials (shared by name) and element
-// orientations (third scan); the part's coupling elements (those of its kinematic couplings
-// and its surface couplings), once the deck has been read and the part completed. The record of an instance maps the part's user ids to the
-// main model's indices, so that later lines reach the copies by "instance.id" or inside the
-// instance's block by plain ids.
+// scan); the element associations of later keywords (releases among them), element-entity
+// sets and surfaces, then coordinate systems, element properties with their materials
+// (shared by name) and element orientations, then the part's equations, two-node
+// constraints and ties (third scan); the part's coupling elements (those of its kinematic
+// couplings and its surface couplings), once the deck has been read and the part completed.
+// The record of an instance maps the part's user ids to the main model's indices, so that
+// later lines reach the copies by "instance.id" or inside the instance's block by plain ids.
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -153,6 +153,11 @@ TEST_F(AbaqusDeckInstanceConstraints, PartDeckPublishesWhatItsFlatCopiesPublish)
     EXPECT_EQ(intAt(releases, 5), 0);
 }
 
+TEST_F(AbaqusDeckInstanceConstraints, CopyingUnderAllocationFailures)
+{
+    EXPECT_TRUE(readsUnderEachAllocationFailure(write("parts.inp", kPartDeck)));
+}
+
 TEST_F(AbaqusDeckInstanceConstraints, ModelAndStepDataInsideAPartAreLeftOutWithAWarning)
 {
     const std::string deck = "*Part, name=P\n*Node\n1, 0., 0., 0.\n2, 1., 0., 0.\n*Element, type=T3D2, elset=E\n1, 1, 2\n"
