@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,12 +51,9 @@ bool checkExistingOutput(const std::string& name, std::string& reason)
     return true;
 }
 
-} // namespace
-
-std::string temporaryNameBeside(const std::string& utf8FinalName, unsigned long number)
+// The temporary file's own name (one path component) beside an output called `name`.
+std::string temporaryBaseName(std::string name, unsigned long number)
 {
-    std::string folder, name;
-    splitPath(utf8FinalName, folder, name);
     const std::string suffix = "." + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(number) + ".part";
     // A long name is cut (never inside a UTF-8 sequence) so that the whole stays a valid name.
     const std::size_t room = kMaxNameBytes - 1 - suffix.size();
@@ -64,7 +63,27 @@ std::string temporaryNameBeside(const std::string& utf8FinalName, unsigned long 
             --cut;
         name.resize(cut);
     }
-    return folder + "." + name + suffix;
+    return "." + name + suffix;
+}
+
+// The name under which the interrupt clean-up removes the temporary file: its path when that
+// fits the system's path limit, else the path through the open folder's descriptor, which is
+// short whatever the folder's path (the folder stays open while the name is registered).
+std::string cleanupNameOf(const std::string& folder, int folderFd, const std::string& base)
+{
+    const std::string path = folder + base;
+    if (path.size() < static_cast<std::size_t>(PATH_MAX))
+        return path;
+    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + base;
+}
+
+} // namespace
+
+std::string temporaryNameBeside(const std::string& utf8FinalName, unsigned long number)
+{
+    std::string folder, name;
+    splitPath(utf8FinalName, folder, name);
+    return folder + temporaryBaseName(name, number);
 }
 
 OutputFile::~OutputFile()
@@ -83,22 +102,45 @@ int OutputFile::create(const std::string& utf8FinalName, std::string& reason)
     }
     if (!checkExistingOutput(utf8FinalName, reason))
         return -1;
+    // The temporary file is made in the output's folder through the folder's descriptor, so
+    // that an output path as long as the system takes works although the temporary file's path
+    // beside it would be longer.
+    m_folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        reason = systemErrorText(errno);
+        return -1;
+    }
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string temporary = temporaryNameBeside(utf8FinalName, g_counter.fetch_add(1));
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string base = temporaryBaseName(name, g_counter.fetch_add(1));
+        // Registered before it is created, so that an interrupt at any moment removes it. A file
+        // of that name that is there already (left by an earlier process with our process
+        // number) could be removed only by an interrupt between the registration and the
+        // failed exclusive create below; the name is forgotten again before the next is tried.
+        m_cleanupSlot = registerInterruptCleanupFile(cleanupNameOf(folder, m_folderFd, base).c_str());
+        if (m_cleanupSlot < 0) {
+            reason = "too many temporary files at once";
+            forget();
+            return -1;
+        }
+        const int fd = ::openat(m_folderFd, base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_finalName = utf8FinalName;
-            m_temporaryName = temporary;
-            // An interrupted run must not leave the half-written file behind.
-            m_cleanupSlot = registerInterruptCleanupFile(temporary.c_str());
+            m_finalBase = name;
+            m_temporaryName = folder + base;
+            m_temporaryBase = base;
             return fd;
         }
-        if (errno != EEXIST) {
-            reason = systemErrorText(errno);
+        const int error = errno;
+        unregisterInterruptCleanupFile(m_cleanupSlot);
+        m_cleanupSlot = -1;
+        if (error != EEXIST) {
+            reason = systemErrorText(error);
+            forget();
             return -1;
         }
     }
     reason = "no free temporary name";
+    forget();
     return -1;
 }
 
@@ -117,7 +159,7 @@ bool OutputFile::commit(std::string& reason)
         abandon();
         return false;
     }
-    if (std::rename(m_temporaryName.c_str(), m_finalName.c_str()) != 0) {
+    if (::renameat(m_folderFd, m_temporaryBase.c_str(), m_folderFd, m_finalBase.c_str()) != 0) {
         reason = systemErrorText(errno);
         abandon();
         return false;
@@ -128,8 +170,9 @@ bool OutputFile::commit(std::string& reason)
 
 void OutputFile::abandon()
 {
+    // Removed before its name is forgotten: an interrupt in between finds it gone, never left.
     if (isActive())
-        ::unlink(m_temporaryName.c_str());
+        ::unlinkat(m_folderFd, m_temporaryBase.c_str(), 0);
     forget();
 }
 
@@ -138,8 +181,14 @@ void OutputFile::forget()
     if (m_cleanupSlot >= 0)
         unregisterInterruptCleanupFile(m_cleanupSlot);
     m_cleanupSlot = -1;
+    // Closed only after the name is forgotten: the registered name may go through it.
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
     m_temporaryName.clear();
+    m_temporaryBase.clear();
     m_finalName.clear();
+    m_finalBase.clear();
 }
 
 bool checkOutputFileUtf8(const char* utf8FinalName, std::string& reason)

@@ -3,7 +3,9 @@
 // of the output's rules:
 //  - the file is written under a temporary name in the output's folder (".<name>.<process>-
 //    <number>.part", the name shortened so that the whole stays within the system's limit of
-//    255 bytes), created exclusively and removed if the process is interrupted;
+//    255 bytes), created exclusively through the folder's descriptor (so an output path as
+//    long as the system takes works), and registered for the interrupt clean-up before it is
+//    created, so that no interrupt at any moment leaves it behind;
 //  - commit renames it over the output; before that the output's name is never touched, so a
 //    failed or interrupted run leaves whatever was there (or nothing) exactly as it was;
 //  - commit refuses to replace a file that this process has read (the output may never be an
@@ -22,9 +24,12 @@ public:
 
     // Creates the temporary file beside utf8FinalName, open for reading and writing, and returns
     // its descriptor (which the caller closes before commit), or -1 with the system's reason.
+    // The output's folder stays open until the file is committed or abandoned.
     int create(const std::string& utf8FinalName, std::string& reason);
 
     const std::string& finalName() const { return m_finalName; }
+    // The temporary file's path (it may be longer than a path the system takes: the file is
+    // reached through its folder's descriptor).
     const std::string& temporaryName() const { return m_temporaryName; }
     bool isActive() const { return !m_temporaryName.empty(); }
 
@@ -38,7 +43,10 @@ private:
     void forget();
 
     std::string m_finalName;
+    std::string m_finalBase;     // the output's own name in its folder
     std::string m_temporaryName;
+    std::string m_temporaryBase; // the temporary file's own name in the folder
+    int m_folderFd = -1;         // the output's folder while a temporary file exists
     int m_cleanupSlot = -1;
 };
 

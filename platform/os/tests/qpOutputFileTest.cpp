@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpFile.h"
 #include "platform/os/qpFileNames.h"
 #include "platform/os/qpOutputFile.h"
@@ -40,6 +43,21 @@ void writeText(const fs::path& path, const std::string& text)
 bool writeAll(int fd, const std::string& text)
 {
     return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::close(fd) == 0;
+}
+
+std::set<std::string> namesIn(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The number in a temporary name ".<name>.<process>-<number>.part".
+unsigned long numberOf(const std::string& temporary)
+{
+    const std::size_t dash = temporary.rfind('-');
+    return std::stoul(temporary.substr(dash + 1, temporary.size() - dash - 1 - 5));
 }
 
 } // namespace
@@ -99,6 +117,85 @@ TEST(OutputFile, LongNamesKeepTheirTemporaryNameWithinTheLimit)
     ASSERT_TRUE(writeAll(fd, "x"));
     ASSERT_TRUE(output.commit(reason)) << reason;
     EXPECT_EQ(contentOf(dir / name), "x");
+}
+
+// The temporary file is known to the interrupt clean-up from before it exists: without room
+// there, none is created; names tried and found taken (a stale file of an earlier process with
+// our process number) are forgotten again, so an interrupt removes only our own file.
+TEST(OutputFile, TheInterruptCleanUpRemovesTheTemporaryFileAndNothingElse)
+{
+    const fs::path dir = freshFolder("outputinterrupt");
+    const fs::path out = dir / "result.qelm";
+    std::string reason;
+    std::vector<int> taken;
+    for (int slot; (slot = qplatform::registerInterruptCleanupFile("/nonexistent/taken")) >= 0;)
+        taken.push_back(slot);
+    {
+        qplatform::OutputFile output;
+        EXPECT_LT(output.create(out.string(), reason), 0);
+        EXPECT_EQ(reason, "too many temporary files at once");
+        EXPECT_FALSE(output.isActive());
+    }
+    EXPECT_TRUE(namesIn(dir).empty());
+    for (int slot : taken)
+        qplatform::unregisterInterruptCleanupFile(slot);
+
+    qplatform::OutputFile probe;
+    ASSERT_GE(probe.create(out.string(), reason), 0) << reason;
+    const unsigned long next = numberOf(probe.temporaryName()) + 1;
+    probe.abandon();
+    std::set<std::string> stale;
+    for (unsigned long n = next; n < next + 3; ++n) {
+        const fs::path name = qplatform::temporaryNameBeside(out.string(), n);
+        writeText(name, "someone else's");
+        stale.insert(name.filename().string());
+    }
+    qplatform::OutputFile output;
+    const int fd = output.create(out.string(), reason);
+    ASSERT_GE(fd, 0) << reason;
+    ::close(fd);
+    EXPECT_EQ(output.temporaryName(), qplatform::temporaryNameBeside(out.string(), next + 3));
+    EXPECT_TRUE(fs::exists(output.temporaryName()));
+    qplatform::removeInterruptCleanupFiles();
+    EXPECT_EQ(namesIn(dir), stale);
+}
+
+// Any output path the system takes is written although the temporary file's path beside it is
+// longer than that: the file is made, renamed and removed through its folder's descriptor.
+TEST(OutputFile, OutputPathsAsLongAsTheSystemTakesAreWritten)
+{
+    const fs::path dir = freshFolder("outputdeep");
+    std::string folder = dir.string();
+    while (folder.size() < 4000) {
+        folder += "/" + std::string(std::min<std::size_t>(200, 4000 - folder.size()), 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    std::set<std::string> written;
+    for (const std::size_t length : {4082u, 4090u, 4095u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - folder.size() - 1 - 5, 'n') + ".qelm";
+        const std::string out = folder + "/" + name;
+        ASSERT_EQ(out.size(), length);
+        std::string reason;
+        EXPECT_TRUE(qplatform::checkOutputFileUtf8(out.c_str(), reason)) << reason;
+        qplatform::OutputFile output;
+        int fd = output.create(out, reason);
+        ASSERT_GE(fd, 0) << reason;
+        ASSERT_TRUE(writeAll(fd, "model"));
+        ASSERT_TRUE(output.commit(reason)) << reason;
+        EXPECT_EQ(contentOf(out), "model");
+        written.insert(name);
+        // An interrupt while the next one is written removes its temporary file.
+        fd = output.create(out, reason);
+        ASSERT_GE(fd, 0) << reason;
+        ::close(fd);
+        EXPECT_EQ(namesIn(folder).size(), written.size() + 1);
+        qplatform::removeInterruptCleanupFiles();
+        EXPECT_EQ(namesIn(folder), written);
+    }
+    std::string reason;
+    EXPECT_FALSE(qplatform::checkOutputFileUtf8((folder + "/" + std::string(90, 'n') + ".qelm").c_str(), reason));
+    EXPECT_EQ(reason, "file name too long");
 }
 
 TEST(OutputFile, AFileTheProcessReadsIsNeverReplaced)
