@@ -134,6 +134,35 @@ public:
         return any;
     }
 
+    // One line as the LS-DYNA keyword reader takes it: the line feed and the carriage returns
+    // right before it (or before the file's end) removed, the first `keep` bytes kept and the
+    // rest read and dropped. False when nothing was read.
+    bool readDeckLine(std::string& line, std::size_t keep)
+    {
+        line.clear();
+        std::size_t pendingCR = 0;
+        bool any = false;
+        const auto put = [&](char c) {
+            if (line.size() < keep)
+                line.push_back(c);
+        };
+        for (int c; (c = next()) >= 0;)
+        {
+            any = true;
+            if (c == '\n')
+                break;
+            if (c == '\r')
+            {
+                ++pendingCR;
+                continue;
+            }
+            for (; pendingCR > 0; --pendingCR)
+                put('\r');
+            put(static_cast<char>(c));
+        }
+        return any;
+    }
+
     bool seek(long offset)
     {
         m_pending = -1;
@@ -747,26 +776,52 @@ bool abaqusOdb(const std::wstring& path)
     return std::memcmp(head, "HKSRD0\0\0\0\0\0", 11) == 0 || odbapi::looksLikeFixture(head, got);
 }
 
+namespace {
+
+// The LS-DYNA keyword reader's line buffer, and the lines that open and close an encrypted block.
+constexpr std::size_t kDeckLineBytes = 255;
+const char kEncryptedBegin[] = "-----BEGIN PGP MESSAGE-----";
+const char kEncryptedEnd[] = "-----END PGP MESSAGE-----";
+
+bool blanksAndTabsOnly(const std::string& line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+} // namespace
+
 bool lsDynaK(const std::wstring& path)
 {
     const gzn::CodeLocation here = GZN_CODE_LOCATION;
     ProbeFile file(path, &here);
-    std::string piece;
-    while (file.readPiece(piece, 255))
+    std::string line;
+    bool encrypted = false;
+    // The deck's first line decides, past the lines that the keyword reader passes over before
+    // the first keyword: comment lines, empty lines and lines of blanks and tabs (whatever their
+    // line end), and encrypted blocks (up to the line that ends them, or to the file's end).
+    while (file.readDeckLine(line, kDeckLineBytes))
     {
-        // A comment, or a line of at most one character (its line end included).
-        if (piece[0] == '$' || piece.size() <= 1)
+        if (encrypted)
+        {
+            encrypted = !beginsWith(line, kEncryptedEnd);
             continue;
-        if (beginsWith(piece, "*KEYWORD"))
+        }
+        if (beginsWith(line, kEncryptedBegin))
+        {
+            encrypted = true;
+            continue;
+        }
+        if (blanksAndTabsOnly(line) || line[0] == '$')
+            continue;
+        if (beginsWith(line, "*KEYWORD"))
             return true;
         // A file that a deck includes begins with its first keyword: one that begins with nodes
         // in the deck's layout (keyfile_include2.key) is known by the deck's own extensions and
         // by those node lines.
         const std::wstring extension = lowerExtension(path);
-        if ((extension != L".k" && extension != L".key") || !beginsWith(piece, "*NODE"))
+        if ((extension != L".k" && extension != L".key") || !beginsWith(line, "*NODE"))
             return false;
-        const std::string rest = piece.substr(5);
-        return isBlankLine(rest) && !abaqusNodesFollow(file);
+        return isBlankLine(line.substr(5)) && !abaqusNodesFollow(file);
     }
     return false;
 }
