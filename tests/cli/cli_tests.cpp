@@ -4241,6 +4241,49 @@ TEST_F(Conversion, LsDynaKeywordDecksConvert)
         GTEST_SKIP() << "test data absent";
 }
 
+// Decks whose keyword line follows lines that the keyword reader passes over (a line of blanks
+// and a tab, an empty line with a Windows line end, an encrypted block) are known as keyword
+// decks and convert.
+TEST_F(Conversion, LsDynaKeywordDecksAfterLinesTheReaderPassesOverConvert)
+{
+    const std::string deck = "*NODE\n"
+                             "       1             0.0             0.0             0.0\n"
+                             "       2             2.0             0.0             0.0\n"
+                             "       3             2.0             1.0             0.0\n"
+                             "       4             0.0             1.0             0.5\n"
+                             "*ELEMENT_SHELL\n"
+                             "       7       1       1       2       3       4\n"
+                             "*PART\nplate\n         1         1         1\n"
+                             "*SECTION_SHELL\n         1\n       0.1\n"
+                             "*MAT_ELASTIC\n         1   7.8e-09  210000.0       0.3\n*END\n";
+    std::string crlf;
+    for (char c : "$ title\n\n*KEYWORD\n" + deck)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"blanks", "  \t \n*KEYWORD\n" + deck},
+        {"crlf", crlf},
+        {"encrypted", "-----BEGIN PGP MESSAGE-----\nVersion: 1\n\nhQEMA5c2\n=Ab3d\n-----END PGP MESSAGE-----\n"
+                      "*KEYWORD\n" + deck},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path(std::string(c.what) + ".k"), c.bytes);
+        const std::string output = path(std::string(c.what) + ".qelm");
+        const RunResult r = runQuendor(m_dir, {std::string(c.what) + ".k", "-out", output});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string dumped = checkQelm(output, {}, true);
+        EXPECT_EQ(dumped.substr(0, dumped.find(" values ")), "nodes 4 elements 1 triangles 0") << dumped;
+        const QelmDump dump = parseDump(dumped);
+        EXPECT_EQ(dump.mesh.nodes, (std::map<int, std::vector<double>>{
+                                       {1, {0, 0, 0}}, {2, {2, 0, 0}}, {3, {2, 1, 0}}, {4, {0, 1, 0.5}}}));
+        EXPECT_NE(dumped.find("\nelement 7 Quad 1 2 3 4\n"), std::string::npos) << dumped;
+    }
+}
+
 // A deck with sets of every form, single-point constraints, nodal loads on curves, a linear
 // constraint and coordinate systems of the three kinds converts with its mesh and parts. The
 // generic route writes the model and the states' results: the sets, restraints and loads that
@@ -6395,6 +6438,36 @@ TEST_F(Conversion, NamesFromTheInputKeepToTheLengthOfAName)
     EXPECT_NE(r.err.find("o.odb: line 2: a name or text of 256 characters, more than the 255 it may have"),
               std::string::npos)
         << r.err;
+}
+
+// An output path as long as the system takes (4,090 bytes, in folders nested to it) is
+// written although its temporary file's path beside it would be longer, and nothing else is
+// left in its folder.
+TEST_F(Conversion, AnOutputPathNearTheSystemsLimitIsWritten)
+{
+    writeBytes(path("small.stl"), textStl(2));
+    std::string folder = m_dir;
+    while (folder.size() < 4000)
+    {
+        // Made from the folder above by its descriptor: the path grows towards the limit.
+        const std::string part(std::min<std::size_t>(200, 4000 - folder.size()), 'f');
+        const int above = open(folder.c_str(), O_PATH | O_DIRECTORY);
+        ASSERT_GE(above, 0) << folder.size();
+        EXPECT_EQ(mkdirat(above, part.c_str(), 0755), 0) << folder.size();
+        close(above);
+        folder += "/" + part;
+    }
+    const std::string output = folder + "/" + std::string(4090 - folder.size() - 6, 'o') + ".qelm";
+    ASSERT_EQ(output.size(), 4090u);
+    RunResult r = runQuendor(m_dir, {"small.stl", "-out", output});
+    ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 500) << r.err.substr(0, 500);
+    EXPECT_EQ(entriesOf(folder), (std::set<std::string>{output.substr(folder.size() + 1)}));
+    r = runQuendor(m_dir, {"small.stl", "-out", "short.qelm"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(checkQelm(output), stlSummary(2));
+    const std::string differences = entryDifferences(output, path("short.qelm"));
+    EXPECT_EQ(differences.substr(differences.find(','), std::string::npos), ", 0 of several chunks\n\n")
+        << differences;
 }
 
 TEST_F(Conversion, OddNamesAndOddStatesGiveValidFiles)

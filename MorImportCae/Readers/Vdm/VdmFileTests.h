@@ -39,8 +39,9 @@ bool ansysCdb(const std::wstring& path);
 // Abaqus output database: the "HKSRD0" signature, or the signature of a fixture of the
 // output-database API stand-in (platform/odbapi), which the API reads as a database.
 bool abaqusOdb(const std::wstring& path);
-// LS-DYNA keyword deck: "*KEYWORD" as the first line that is not a comment; in a ".k" or ".key"
-// file (an included file) also "*NODE" followed by node lines in the deck's layout.
+// LS-DYNA keyword deck: "*KEYWORD" as the first line that the keyword reader does not pass over
+// (comments, empty lines, lines of blanks and tabs, encrypted blocks); in a ".k" or ".key" file
+// (an included file) also "*NODE" followed by node lines in the deck's layout.
 bool lsDynaK(const std::wstring& path);
 // OpenFOAM case marker: an existing empty file (any name).
 bool openFoam(const std::wstring& path);
