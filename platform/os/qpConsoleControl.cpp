@@ -12,7 +12,7 @@ namespace qplatform {
 
 namespace {
 
-constexpr int kCleanupSlots = 8;
+constexpr int kCleanupSlots = 16;
 constexpr std::size_t kCleanupNameSize = 4096;
 
 // Each slot's name is written completely before its flag is raised, and the flag is lowered
@@ -20,6 +20,7 @@ constexpr std::size_t kCleanupNameSize = 4096;
 struct CleanupSlot
 {
     std::atomic<int> state{0}; // 0 free, 1 being written, 2 armed
+    std::atomic<bool> folder{false}; // written with the name
     char name[kCleanupNameSize];
 };
 
@@ -85,7 +86,9 @@ bool addConsoleControlHandler(ConsoleControlHandler handler)
     return true;
 }
 
-int registerInterruptCleanupFile(const char* utf8Name)
+namespace {
+
+int registerCleanup(const char* utf8Name, bool folder)
 {
     if (!utf8Name)
         return -1;
@@ -98,11 +101,51 @@ int registerInterruptCleanupFile(const char* utf8Name)
         if (g_cleanupSlots[i].state.compare_exchange_strong(expected, 1))
         {
             std::memcpy(g_cleanupSlots[i].name, utf8Name, length + 1);
+            g_cleanupSlots[i].folder = folder;
             g_cleanupSlots[i].state.store(2);
             return i;
         }
     }
     return -1;
+}
+
+// Removes the armed slots of one kind.
+void removeCleanups(bool folders)
+{
+    for (int i = 0; i < kCleanupSlots; ++i)
+    {
+        CleanupSlot& slot = g_cleanupSlots[i];
+        if (slot.state.load() != 2 || slot.folder != folders)
+            continue;
+        int expected = 2;
+        // Taking the slot makes sure that a name is removed once even when two signals race.
+        if (!slot.state.compare_exchange_strong(expected, 1))
+            continue;
+        if (slot.folder != folders)
+        {
+            // Given back and taken again for the other kind meanwhile: left for its own pass.
+            expected = 1;
+            slot.state.compare_exchange_strong(expected, 2);
+            continue;
+        }
+        if (folders)
+            rmdir(slot.name);
+        else
+            unlink(slot.name);
+        slot.state.store(0);
+    }
+}
+
+} // namespace
+
+int registerInterruptCleanupFile(const char* utf8Name)
+{
+    return registerCleanup(utf8Name, false);
+}
+
+int registerInterruptCleanupFolder(const char* utf8Name)
+{
+    return registerCleanup(utf8Name, true);
 }
 
 void unregisterInterruptCleanupFile(int slot)
@@ -114,16 +157,9 @@ void unregisterInterruptCleanupFile(int slot)
 
 void removeInterruptCleanupFiles()
 {
-    for (int i = 0; i < kCleanupSlots; ++i)
-    {
-        int expected = 2;
-        // Taking the slot makes sure that a file is removed once even when two signals race.
-        if (g_cleanupSlots[i].state.compare_exchange_strong(expected, 1))
-        {
-            unlink(g_cleanupSlots[i].name);
-            g_cleanupSlots[i].state.store(0);
-        }
-    }
+    // A folder goes only once it is empty: the files first.
+    removeCleanups(false);
+    removeCleanups(true);
 }
 
 void exitProcessNow(int exitCode)

@@ -30,11 +30,16 @@ bool addConsoleControlHandler(ConsoleControlHandler handler);
 // when the name is too long or every slot is taken. Call from normal code, not from a handler.
 int registerInterruptCleanupFile(const char* utf8Name);
 
-// Forgets a registered file (it is no longer removed on an interrupt), for example once it
-// has been renamed to its final name or removed by the normal error path.
+// Registers a folder (UTF-8 name) that must be removed when the process is interrupted: a
+// private folder of the run whose files are registered as files. Slots as above.
+int registerInterruptCleanupFolder(const char* utf8Name);
+
+// Forgets a registered file or folder (it is no longer removed on an interrupt), for example
+// once it has been renamed to its final name or removed by the normal error path.
 void unregisterInterruptCleanupFile(int slot);
 
-// Removes every registered file. Async-signal-safe.
+// Removes every registered file, then every registered folder (which the files may have
+// been in). Async-signal-safe.
 void removeInterruptCleanupFiles();
 
 // Ends the process at once with the exit code, without running clean-up. Async-signal-safe.

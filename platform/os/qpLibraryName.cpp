@@ -1,12 +1,10 @@
 #include "platform/os/qpLibraryName.h"
 
 #include "platform/os/qpFile.h"
-#include "platform/os/qpScratchFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,29 +93,6 @@ void closeDescriptor(int fd)
 {
     if (fd >= 0)
         ::close(fd);
-}
-
-bool createScratchDirectory(const char* utf8Hint, std::string& utf8Name, std::string& reason)
-{
-    std::string pattern = scratchFolder() + "/" + (utf8Hint && *utf8Hint ? utf8Hint : "scratch") + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp makes the folder with the owner's permissions only.
-    if (!::mkdtemp(buffer.data())) {
-        reason = systemErrorText(errno);
-        return false;
-    }
-    utf8Name = buffer.data();
-    return true;
-}
-
-void removeScratchDirectory(const char* utf8Name, const char* fileInIt)
-{
-    if (!utf8Name || !*utf8Name)
-        return;
-    if (fileInIt && *fileInIt)
-        ::unlink((std::string(utf8Name) + "/" + fileInIt).c_str());
-    ::rmdir(utf8Name);
 }
 
 } // namespace qplatform

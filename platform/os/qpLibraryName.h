@@ -39,12 +39,6 @@ void closeLibraryFileName(LibraryFileName& name);
 // process holds open to a library by name.
 std::string descriptorName(int fd);
 
-// A private folder in the scratch folder (readable by the owner only, named after the hint and
-// made unique), for files of a library that creates them by name; false with the reason.
-bool createScratchDirectory(const char* utf8Hint, std::string& utf8Name, std::string& reason);
-// Removes a file in it, then the folder itself (best effort).
-void removeScratchDirectory(const char* utf8Name, const char* fileInIt);
-
 // Closes a descriptor (ignoring -1).
 void closeDescriptor(int fd);
 

@@ -4,12 +4,15 @@
 #include "platform/os/qpDirectory.h"
 #include "platform/os/qpFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qplatform {
@@ -39,6 +42,68 @@ std::string stemOf(const char* hint)
     return stem;
 }
 
+// Six letters or digits, different at every call (random where the system gives randomness).
+std::string uniquePart()
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned> calls{0};
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        unsigned long long mix = static_cast<unsigned long long>(
+                                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                 (static_cast<unsigned long long>(::getpid()) << 40) ^ (calls++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+            mix ^= mix >> 29;
+        }
+    }
+    std::string part;
+    for (const unsigned char b : bytes)
+        part += kDigits[b % (sizeof kDigits - 1)];
+    return part;
+}
+
+// Makes a new file or folder `stem`.<unique part>`suffix` in the scratch folder, registered for
+// the interrupt clean-up before it exists: a name is chosen, registered, then made exclusively,
+// and while the name is taken another one is tried. The slot is -1 when none was free.
+bool createRegistered(const std::string& stem, const std::string& suffix, bool folder, std::string& utf8Name,
+                      int& cleanupSlot, std::string& reason)
+{
+    const std::string start = scratchFolder() + "/" + stem + ".";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string name = start + uniquePart() + suffix;
+        // A name in use is passed over before it is registered: a signal now must not remove
+        // someone else's file.
+        struct stat seen;
+        if (::lstat(name.c_str(), &seen) == 0)
+            continue;
+        const int slot =
+            folder ? registerInterruptCleanupFolder(name.c_str()) : registerInterruptCleanupFile(name.c_str());
+        int made = -1;
+        if (folder) {
+            made = ::mkdir(name.c_str(), 0700);
+        } else {
+            made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
+        }
+        if (made >= 0) {
+            utf8Name = name;
+            cleanupSlot = slot;
+            return true;
+        }
+        const int error = errno;
+        unregisterInterruptCleanupFile(slot);
+        if (error != EEXIST) {
+            reason = systemErrorText(error);
+            return false;
+        }
+    }
+    reason = systemErrorText(EEXIST);
+    return false;
+}
+
 } // namespace
 
 std::string scratchFolder()
@@ -56,20 +121,7 @@ std::string scratchFolder()
 bool createScratchFile(const char* utf8Hint, const char* suffix, std::string& utf8Name, int& cleanupSlot,
                        std::string& reason)
 {
-    const std::string tail = suffix ? suffix : "";
-    std::string pattern = scratchFolder() + "/" + stemOf(utf8Hint) + ".XXXXXX" + tail;
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkstemps creates the file exclusively with the owner's read and write permission only.
-    const int fd = ::mkostemps(buffer.data(), static_cast<int>(tail.size()), O_CLOEXEC);
-    if (fd < 0) {
-        reason = systemErrorText(errno);
-        return false;
-    }
-    ::close(fd);
-    utf8Name = buffer.data();
-    cleanupSlot = registerInterruptCleanupFile(utf8Name.c_str());
-    return true;
+    return createRegistered(stemOf(utf8Hint), suffix ? suffix : "", false, utf8Name, cleanupSlot, reason);
 }
 
 bool removeScratchFile(const char* utf8Name, int cleanupSlot)
@@ -77,6 +129,30 @@ bool removeScratchFile(const char* utf8Name, int cleanupSlot)
     if (cleanupSlot >= 0)
         unregisterInterruptCleanupFile(cleanupSlot);
     return utf8Name && *utf8Name && ::unlink(utf8Name) == 0;
+}
+
+bool createScratchDirectory(const char* utf8Hint, const char* fileInIt, ScratchDirectory& out, std::string& reason)
+{
+    out = ScratchDirectory{};
+    if (!createRegistered(stemOf(utf8Hint), "", true, out.name, out.slot, reason))
+        return false;
+    if (fileInIt && *fileInIt) {
+        out.file = out.name + "/" + fileInIt;
+        out.fileSlot = registerInterruptCleanupFile(out.file.c_str());
+    }
+    return true;
+}
+
+void removeScratchDirectory(ScratchDirectory& directory)
+{
+    // Removed before they are forgotten: a signal in between finds them still registered.
+    if (!directory.file.empty())
+        ::unlink(directory.file.c_str());
+    unregisterInterruptCleanupFile(directory.fileSlot);
+    if (!directory.name.empty())
+        ::rmdir(directory.name.c_str());
+    unregisterInterruptCleanupFile(directory.slot);
+    directory = ScratchDirectory{};
 }
 
 } // namespace qplatform

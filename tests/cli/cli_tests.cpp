@@ -2973,6 +2973,80 @@ TEST_F(Conversion, CgnsFilesAtLongPathsAndDamagedFilesEndCleanly)
         EXPECT_NE(r.out.find("filename= " + c.named), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find("buffer overflow"), std::string::npos) << r.err;
         EXPECT_NE(access(path("bad.qelm").c_str(), F_OK), 0);
+        // Where the HDF5 library crashes, the crash ends the child that opens the node tree.
+        if (c.perturb && c.named == links)
+            EXPECT_NE(r.out.find("The CGNS library ended on the file's node tree (segmentation fault): the file is "
+                                 "damaged"),
+                      std::string::npos)
+                << r.out;
+    }
+}
+
+// A conversion of a CGNS 4 file interrupted at any moment leaves nothing in the temporary
+// folder: not the private folder that holds the link file, nor the link file. Signalled once
+// the folder appears, once the link file appears, and after a few delays, by Ctrl+C and by a
+// termination request.
+TEST_F(Conversion, AnInterruptedCgns4ConversionLeavesNoLinkFolder)
+{
+    const std::string v4 = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/cgnslib_vers-4400.cgns";
+    if (access(v4.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << v4;
+    const std::string tmp = path("tmp");
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    // What the temporary folder holds: whether a folder, and whether a file in a folder.
+    const auto holds = [&](bool file) {
+        for (const std::string& name : entriesOf(tmp))
+            if (!file || !entriesOf(tmp + "/" + name).empty())
+                return true;
+        return false;
+    };
+    enum Moment { kFolder, kFile, kDelay };
+    const struct
+    {
+        Moment moment;
+        int milliseconds;
+    } moments[] = {{kFolder, 0}, {kFile, 0}, {kDelay, 0}, {kDelay, 100}, {kDelay, 200}, {kDelay, 300}};
+    for (const auto& m : moments) {
+        for (const int sig : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::to_string(m.moment) + "/" + std::to_string(m.milliseconds) + " ms, signal " +
+                         std::to_string(sig));
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                setenv("TMPDIR", tmp.c_str(), 1);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                signal(SIGINT, SIG_DFL);
+                execl(QUENDOR_EXE, QUENDOR_EXE, v4.c_str(), "-out", path("v4.qelm").c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(203);
+            }
+            ASSERT_GT(pid, 0);
+            if (m.moment == kDelay) {
+                usleep(static_cast<useconds_t>(m.milliseconds) * 1000);
+            } else {
+                // Watched until it appears or the conversion ends.
+                const auto running = [pid] {
+                    siginfo_t info = {};
+                    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                           info.si_pid == 0;
+                };
+                while (!holds(m.moment == kFile) && running()) {
+                }
+            }
+            kill(pid, sig);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE((WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (sig == SIGINT && WEXITSTATUS(status) == 130))) ||
+                        (WIFSIGNALED(status) && WTERMSIG(status) == sig))
+                << status;
+            EXPECT_EQ(entriesOf(tmp), std::set<std::string>{});
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                EXPECT_NE(access(path("v4.qelm").c_str(), F_OK), 0);
+            }
+            unlink(path("v4.qelm").c_str());
+        }
     }
 }
 

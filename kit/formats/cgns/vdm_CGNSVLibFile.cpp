@@ -13,6 +13,9 @@
 // version through the node layer of the CGNS library (cgio) and opens it with cg_open as this
 // process is about to; only when that went through does this process open it. A crash ends the
 // child and becomes the file's error line. The values of arrays are read later, in this process.
+// The child is this program started anew (qpIsolated.h): the entry below, which runs before
+// main, does its work. It is handed the name the file is opened by and keeps the descriptors
+// that name leads through.
 //
 // Files of CGNS 4. The CGNS library of Debian is of version 3.4 and refuses in cg_open every file
 // written by a library of a later major version. Its node layer reads the node tree of files
@@ -35,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -44,6 +48,7 @@
 #include "platform/os/qpFile.h"
 #include "platform/os/qpIsolated.h"
 #include "platform/os/qpLibraryName.h"
+#include "platform/os/qpScratchFile.h"
 
 int vdm_CGNSVLib_IsolateOpen = 1;
 
@@ -197,7 +202,8 @@ int FileVersion(int fh, double root)
 struct TreeWork
 {
     const char* name;
-    bool child; // the work runs in a child process: cg_open is tried there first
+    const char* folder; // where linked files are also looked for (vdm_CGNSVLib_Configure)
+    bool child;         // the work runs in a child process: cg_open is tried there first
 };
 
 // The child's work for a file before version 4, and for the link file of a CGNS 4 file: opened
@@ -261,6 +267,31 @@ void OpenTree(void* user, qplatform::IsolatedChannel* channel)
     }
 }
 
+// The works of a child, by the names it is started with.
+enum Work { kWorkTree, kWorkOpen };
+const struct
+{
+    const char* name;
+    qplatform::IsolatedWork work;
+} kWorks[] = {{"cgns.tree", OpenTree}, {"cgns.open", OpenWithLibrary}};
+
+// In a child started for one of the works (before main, in every program that reads CGNS files
+// through this library): does it and ends.
+__attribute__((constructor(101))) void ChildEntry()
+{
+    qplatform::IsolatedChild child;
+    if (!qplatform::isolatedChildWork("cgns.", child))
+        return;
+    for (const auto& work : kWorks) {
+        if (child.work != work.name || child.arguments.size() != 2)
+            continue;
+        TreeWork tree{child.arguments[0].c_str(), child.arguments[1].c_str(), true};
+        vdm_CGNSVLib_Configure(tree.folder);
+        work.work(&tree, child.channel);
+    }
+    qplatform::endIsolatedWork();
+}
+
 // ---------------------------------------------------------------- this process
 
 // A record of the report: false at its end (or at a record cut short by a crash).
@@ -308,27 +339,36 @@ int FailFile(vdm_CGNSVLib* lib, const char* name, const char* detail)
     return vdm_CGNSVLib_Fail(lib, name, SYS_ERROR_FILE, false, "filename= %s\n%s", lib->filename, detail);
 }
 
-// Runs a child's work on a file and reads its report. 0, or the code of the failure (a crash,
-// a child that ended otherwise), reported.
-int RunWork(vdm_CGNSVLib* lib, const char* name, qplatform::IsolatedWork work, TreeWork* user, std::string& report)
+// Runs a child's work on a file and reads its report; the child keeps the descriptors `keep`
+// (-1 for none). 0, or the code of the failure (a crash, a child that ended otherwise), reported.
+int RunWork(vdm_CGNSVLib* lib, const char* name, Work which, TreeWork* user, std::initializer_list<int> keep,
+            std::string& report)
 {
     user->child = vdm_CGNSVLib_IsolateOpen != 0;
-    qplatform::IsolatedOutcome outcome = user->child ? qplatform::runIsolated(work, user) : qplatform::runHere(work, user);
+    qplatform::IsolatedOutcome outcome;
+    if (user->child) {
+        qplatform::IsolatedRequest request;
+        request.work = kWorks[which].name;
+        request.arguments = {user->name, user->folder};
+        for (const int fd : keep)
+            if (fd >= 0)
+                request.keep.push_back(fd);
+        outcome = qplatform::runIsolated(request);
+    }
     // Where no child can be had (no process or memory left for one), the tree is opened here.
     if (outcome.kind == qplatform::IsolatedOutcome::kNotRun) {
         user->child = false;
-        outcome = qplatform::runHere(work, user);
+        outcome = qplatform::runHere(kWorks[which].work, user);
     }
-    if (outcome.kind == qplatform::IsolatedOutcome::kCrashed) {
-        const std::string text = "The CGNS library ended on the file's node tree (" +
-                                 qplatform::signalDescription(outcome.signal) + "): the file is damaged";
-        return FailFile(lib, name, text.c_str());
-    }
-    if (outcome.kind == qplatform::IsolatedOutcome::kFailed) {
-        const std::string text = "The CGNS library ended on the file's node tree (" +
-                                 (outcome.reason.empty() ? "exit code " + std::to_string(outcome.exitCode)
-                                                         : outcome.reason) +
-                                 "): the file is damaged";
+    std::string ended;
+    if (outcome.kind == qplatform::IsolatedOutcome::kCrashed)
+        ended = qplatform::signalDescription(outcome.signal);
+    else if (outcome.kind == qplatform::IsolatedOutcome::kFailed)
+        ended = outcome.reason.empty() ? "exit code " + std::to_string(outcome.exitCode) : outcome.reason;
+    else if (outcome.kind == qplatform::IsolatedOutcome::kTimedOut)
+        ended = "no answer in " + std::to_string(qplatform::kIsolatedSeconds) + " seconds";
+    if (!ended.empty()) {
+        const std::string text = "The CGNS library ended on the file's node tree (" + ended + "): the file is damaged";
         return FailFile(lib, name, text.c_str());
     }
     report.swap(outcome.output);
@@ -402,16 +442,17 @@ void WarnPassedOver(vdm_CGNSVLib* lib, const char* name, const std::string& repo
 
 // The link file of a CGNS 4 file: a CGNS file of version 3.4 in a private scratch folder whose
 // bases link to the file's bases. It is removed with its folder as soon as the CGNS library has
-// opened it (the library keeps it open; it cannot open a file already removed).
+// opened it (the library keeps it open; it cannot open a file already removed), on every way
+// out; the folder and the file are registered for the interrupt clean-up before they are made.
 struct LinkFile
 {
-    std::string folder;
+    qplatform::ScratchDirectory folder;
     qplatform::LibraryFileName at;
 
     ~LinkFile()
     {
         qplatform::closeLibraryFileName(at);
-        qplatform::removeScratchDirectory(folder.c_str(), "links.cgns");
+        qplatform::removeScratchDirectory(folder);
     }
 };
 
@@ -419,9 +460,9 @@ struct LinkFile
 int MakeLinkFile(vdm_CGNSVLib* lib, const char* name, const std::string& report, int filetype, LinkFile& link)
 {
     std::string reason;
-    if (!qplatform::createScratchDirectory("quendor-cgns", link.folder, reason))
+    if (!qplatform::createScratchDirectory("quendor-cgns", "links.cgns", link.folder, reason))
         return FailFile(lib, name, ("No folder for the links to a CGNS 4 file: " + reason).c_str());
-    const std::string path = link.folder + "/links.cgns";
+    const std::string& path = link.folder.file;
     if (!qplatform::openLibraryFileName(path.c_str(), VDM_CGNSVLIB_LIBNAME, false, link.at, reason))
         return FailFile(lib, name, ("No folder for the links to a CGNS 4 file: " + reason).c_str());
     int fh = 0;
@@ -505,9 +546,9 @@ int OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileName)
         return 0;
     }
 
-    TreeWork work{lib->libname, true};
+    TreeWork work{lib->libname, names.folder, true};
     std::string report;
-    if (const int code = RunWork(lib, name, OpenTree, &work, report))
+    if (const int code = RunWork(lib, name, kWorkTree, &work, {names.folderFd, names.fileFd}, report))
         return code;
     const int version = ReportNumber(report, kTagVersion);
     std::string linkname;
@@ -528,9 +569,10 @@ int OpenFile(vdm_CGNSVLib* lib, const char* name, const char* fileName)
         if (ReportNumber(report, kTagType) == CGIO_FILE_HDF5 &&
             cgio_open_file(lib->anchored, CGIO_MODE_READ, CGIO_FILE_NONE, &lib->keptfile) != CGIO_ERR_NONE)
             lib->keptfile = 0;
-        TreeWork links{linkname.c_str(), true};
+        TreeWork links{linkname.c_str(), names.folder, true};
         std::string linked;
-        if (const int code = RunWork(lib, name, OpenWithLibrary, &links, linked))
+        if (const int code = RunWork(lib, name, kWorkOpen, &links, {names.folderFd, names.fileFd, link.at.folderFd, link.at.fileFd},
+                                     linked))
             return code;
         if (const int code = OpenedInReport(lib, name, linked, linkname.c_str()))
             return code;

@@ -4,8 +4,15 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os/qpConsoleControl.h"
 #include "platform/os/qpScratchFile.h"
 
 namespace qp_scratch_file_test {
@@ -71,6 +78,49 @@ TEST_F(ScratchFileTest, FilesAreNewPrivateAndNamedAfterTheHint)
     qplatform::removeScratchFile(c.c_str(), slotC);
     setenv("TMPDIR", (folder / "missing").c_str(), 1);
     EXPECT_EQ(qplatform::scratchFolder(), "/tmp");
+}
+
+// A private folder for a file that a library makes by name: the folder and the file are
+// registered for the interrupt clean-up before they exist, and both go on every way out,
+// by their removal or by a signal.
+TEST_F(ScratchFileTest, APrivateFolderAndItsFileGoOnEveryWayOut)
+{
+    qplatform::ScratchDirectory dir;
+    std::string reason;
+    ASSERT_TRUE(qplatform::createScratchDirectory("links", "links.cgns", dir, reason)) << reason;
+    EXPECT_EQ(fs::path(dir.name).parent_path(), folder);
+    EXPECT_EQ(fs::path(dir.name).filename().string().rfind("links.", 0), 0u) << dir.name;
+    EXPECT_EQ(fs::status(dir.name).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(dir.file, dir.name + "/links.cgns");
+    EXPECT_GE(dir.slot, 0);
+    EXPECT_GE(dir.fileSlot, 0);
+    std::ofstream(dir.file) << "x";
+    const std::string name = dir.name;
+    qplatform::removeScratchDirectory(dir);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_TRUE(dir.name.empty());
+
+    // Interrupted: the file, the folder and a scratch file beside them are removed (the file
+    // before its folder) by the signal's clean-up.
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        qplatform::ScratchDirectory links;
+        std::string made, why;
+        int slot = -1;
+        if (!qplatform::addConsoleControlHandler([](int) { return true; }) ||
+            !qplatform::createScratchDirectory("links", "links.cgns", links, why) ||
+            !qplatform::createScratchFile("cache", ".vdm", made, slot, why))
+            _exit(2);
+        std::ofstream(links.file) << "x";
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 } // namespace

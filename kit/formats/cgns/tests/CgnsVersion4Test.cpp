@@ -343,8 +343,13 @@ TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
         const std::string damaged = path("damaged.cgns");
         ASSERT_TRUE(KitTestWriteFile(damaged, OneByteInserted(file, c.at)));
         for (const int perturb : {0, 165}) {
+            // The child that opens the node tree is a fresh process: the setting reaches it
+            // through its environment.
             mallopt(M_PERTURB, perturb);
+            if (perturb)
+                setenv("MALLOC_PERTURB_", std::to_string(perturb).c_str(), 1);
             const int code = open(damaged);
+            unsetenv("MALLOC_PERTURB_");
             mallopt(M_PERTURB, 0);
             EXPECT_EQ(code, SYS_ERROR_FILE);
             ASSERT_EQ(reports().size(), 1u);
@@ -359,6 +364,9 @@ TEST_F(CgnsVersion4Test, ADamagedHdf5FileFailsWithALine)
                 detail.size() > ending.size() && detail.substr(detail.size() - ending.size()) == ending;
             if (!c.crashes || !crashed)
                 EXPECT_EQ(detail.find("\nCGNS Error: "), damaged.size() + 10) << detail;
+            // Where it always crashes, the crash ends the child only.
+            if (c.crashes && perturb)
+                EXPECT_TRUE(crashed) << detail;
             clearReports();
         }
     }
