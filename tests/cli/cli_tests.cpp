@@ -3050,6 +3050,71 @@ TEST_F(Conversion, AnInterruptedCgns4ConversionLeavesNoLinkFolder)
     }
 }
 
+// Conversions of a CGNS file side by side, round after round, all end and all write the same
+// archive: the child that opens each file's node tree is the program started anew, so no lock
+// that another thread of the converter held at the moment of a copy can stop it. A run that has
+// not ended after two minutes is a hang: it is ended and the test fails.
+TEST_F(Conversion, CgnsConversionsSideBySideAllEnd)
+{
+    const std::string v3 = std::string(QUENDOR_TESTDATA_DIR) + "/cgns/cgnslib_vers-3000.cgns";
+    if (access(v3.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "test data absent: " << v3;
+    constexpr int kAtOnce = 6, kRounds = 4;
+    std::vector<std::string> outputs;
+    for (int k = 0; k < kAtOnce; ++k)
+        outputs.push_back(path("side" + std::to_string(k) + ".qelm"));
+    std::string first;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::fflush(nullptr);
+        pid_t pids[kAtOnce];
+        for (int k = 0; k < kAtOnce; ++k) {
+            pids[k] = fork();
+            if (pids[k] == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execl(QUENDOR_EXE, QUENDOR_EXE, v3.c_str(), "-out", outputs[k].c_str(), static_cast<char*>(nullptr));
+                _exit(203);
+            }
+            ASSERT_GT(pids[k], 0);
+        }
+        const time_t deadline = time(nullptr) + 120;
+        for (int k = 0; k < kAtOnce; ++k) {
+            int status = -1;
+            pid_t ended = 0;
+            while ((ended = waitpid(pids[k], &status, WNOHANG)) == 0 && time(nullptr) < deadline)
+                usleep(10000);
+            if (ended == 0) {
+                ADD_FAILURE() << "conversion " << k << " did not end";
+                kill(pids[k], SIGKILL);
+                waitpid(pids[k], &status, 0);
+                continue;
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "conversion " << k << ": " << status;
+        }
+        // Every entry but the main document (which holds the time of the export) is the same.
+        std::string command = "python3 -c 'import sys, zipfile\nfor p in sys.argv[1:]:\n"
+                              " print(sorted((i.filename, i.file_size, i.CRC) for i in zipfile.ZipFile(p).infolist()"
+                              " if i.filename != \"Qel.xml\"))'";
+        for (const std::string& output : outputs)
+            command += " '" + output + "'";
+        std::istringstream lines(outputOf(command + " 2>&1"));
+        std::string line;
+        int listed = 0;
+        while (std::getline(lines, line)) {
+            if (first.empty())
+                first = line;
+            EXPECT_EQ(line, first) << "conversion " << listed;
+            ++listed;
+        }
+        EXPECT_EQ(listed, kAtOnce);
+        for (const std::string& output : outputs)
+            unlink(output.c_str());
+    }
+    EXPECT_NE(first.find("Nodes0001.dat"), std::string::npos) << first;
+}
+
 // The boundary elements that a CGNS wall condition names form an element set, which reaches the
 // .qelm: a strip of 100 quadrilaterals, a boundary section W of 50 bars named by the condition
 // (an element range) and 10 bars that no condition names, written through the CGNS library.
