@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qplatform {
@@ -146,6 +148,29 @@ int registerInterruptCleanupFile(const char* utf8Name)
 int registerInterruptCleanupFolder(const char* utf8Name)
 {
     return registerCleanup(utf8Name, true);
+}
+
+int createRegistered(int folderFd, const char* name, const char* cleanupName, bool folder, int mode, bool needSlot,
+                     int& slot)
+{
+    slot = -1;
+    struct stat seen;
+    if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    slot = registerCleanup(cleanupName, folder);
+    if (slot < 0 && needSlot)
+        return kNoCleanupSlot;
+    const int made = folder ? ::mkdirat(folderFd, name, static_cast<mode_t>(mode))
+                            : ::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (made < 0) {
+        const int error = errno;
+        unregisterInterruptCleanupFile(slot);
+        slot = -1;
+        errno = error;
+    }
+    return made;
 }
 
 void unregisterInterruptCleanupFile(int slot)

@@ -34,6 +34,21 @@ int registerInterruptCleanupFile(const char* utf8Name);
 // private folder of the run whose files are registered as files. Slots as above.
 int registerInterruptCleanupFolder(const char* utf8Name);
 
+// What createRegistered returns where every clean-up slot is taken and a slot is needed.
+constexpr int kNoCleanupSlot = -2;
+
+// Makes `name` exclusively, in the folder open as `folderFd` (AT_FDCWD: `name` is a path): a
+// file, open for reading and writing with permissions `mode`, whose descriptor is returned, or
+// a folder (0 is returned). It is registered for the interrupt clean-up under `cleanupName`
+// (the name a signal handler can remove it by) before it exists, so that no signal at any
+// moment leaves it behind; `slot` is its slot. A name in use is passed over before it is
+// registered, so that a signal never removes what another made: -1 with errno EEXIST, as for a
+// name taken in between. Where no slot is free, `slot` is -1 and the name is made all the
+// same, or, with `needSlot`, nothing is made and kNoCleanupSlot is returned. -1 with errno on
+// other failures (nothing registered).
+int createRegistered(int folderFd, const char* name, const char* cleanupName, bool folder, int mode, bool needSlot,
+                     int& slot);
+
 // Forgets a registered file or folder (it is no longer removed on an interrupt), for example
 // once it has been renamed to its final name or removed by the normal error path.
 void unregisterInterruptCleanupFile(int slot);

@@ -112,17 +112,15 @@ int OutputFile::create(const std::string& utf8FinalName, std::string& reason)
     }
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::string base = temporaryBaseName(name, g_counter.fetch_add(1));
-        // Registered before it is created, so that an interrupt at any moment removes it. A file
-        // of that name that is there already (left by an earlier process with our process
-        // number) could be removed only by an interrupt between the registration and the
-        // failed exclusive create below; the name is forgotten again before the next is tried.
-        m_cleanupSlot = registerInterruptCleanupFile(cleanupNameOf(folder, m_folderFd, base).c_str());
-        if (m_cleanupSlot < 0) {
+        // Registered before it is created, so that an interrupt at any moment removes it; a
+        // name in use (left by an earlier process with our process number) is passed over.
+        const int fd = createRegistered(m_folderFd, base.c_str(), cleanupNameOf(folder, m_folderFd, base).c_str(),
+                                        false, 0666, true, m_cleanupSlot);
+        if (fd == kNoCleanupSlot) {
             reason = "too many temporary files at once";
             forget();
             return -1;
         }
-        const int fd = ::openat(m_folderFd, base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_finalName = utf8FinalName;
             m_finalBase = name;
@@ -130,11 +128,8 @@ int OutputFile::create(const std::string& utf8FinalName, std::string& reason)
             m_temporaryBase = base;
             return fd;
         }
-        const int error = errno;
-        unregisterInterruptCleanupFile(m_cleanupSlot);
-        m_cleanupSlot = -1;
-        if (error != EEXIST) {
-            reason = systemErrorText(error);
+        if (errno != EEXIST) {
+            reason = systemErrorText(errno);
             forget();
             return -1;
         }

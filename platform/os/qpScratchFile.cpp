@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qplatform {
@@ -65,38 +64,24 @@ std::string uniquePart()
 }
 
 // Makes a new file or folder `stem`.<unique part>`suffix` in the scratch folder, registered for
-// the interrupt clean-up before it exists: a name is chosen, registered, then made exclusively,
-// and while the name is taken another one is tried. The slot is -1 when none was free.
-bool createRegistered(const std::string& stem, const std::string& suffix, bool folder, std::string& utf8Name,
-                      int& cleanupSlot, std::string& reason)
+// the interrupt clean-up before it exists (createRegistered); while a name is taken another
+// one is tried. The slot is -1 when none was free.
+bool createUnique(const std::string& stem, const std::string& suffix, bool folder, std::string& utf8Name,
+                  int& cleanupSlot, std::string& reason)
 {
     const std::string start = scratchFolder() + "/" + stem + ".";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string name = start + uniquePart() + suffix;
-        // A name in use is passed over before it is registered: a signal now must not remove
-        // someone else's file.
-        struct stat seen;
-        if (::lstat(name.c_str(), &seen) == 0)
-            continue;
-        const int slot =
-            folder ? registerInterruptCleanupFolder(name.c_str()) : registerInterruptCleanupFile(name.c_str());
-        int made = -1;
-        if (folder) {
-            made = ::mkdir(name.c_str(), 0700);
-        } else {
-            made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (made >= 0)
-                ::close(made);
-        }
+        const int made = createRegistered(AT_FDCWD, name.c_str(), name.c_str(), folder, folder ? 0700 : 0600, false,
+                                          cleanupSlot);
         if (made >= 0) {
+            if (!folder)
+                ::close(made);
             utf8Name = name;
-            cleanupSlot = slot;
             return true;
         }
-        const int error = errno;
-        unregisterInterruptCleanupFile(slot);
-        if (error != EEXIST) {
-            reason = systemErrorText(error);
+        if (errno != EEXIST) {
+            reason = systemErrorText(errno);
             return false;
         }
     }
@@ -121,7 +106,7 @@ std::string scratchFolder()
 bool createScratchFile(const char* utf8Hint, const char* suffix, std::string& utf8Name, int& cleanupSlot,
                        std::string& reason)
 {
-    return createRegistered(stemOf(utf8Hint), suffix ? suffix : "", false, utf8Name, cleanupSlot, reason);
+    return createUnique(stemOf(utf8Hint), suffix ? suffix : "", false, utf8Name, cleanupSlot, reason);
 }
 
 bool removeScratchFile(const char* utf8Name, int cleanupSlot)
@@ -134,7 +119,7 @@ bool removeScratchFile(const char* utf8Name, int cleanupSlot)
 bool createScratchDirectory(const char* utf8Hint, const char* fileInIt, ScratchDirectory& out, std::string& reason)
 {
     out = ScratchDirectory{};
-    if (!createRegistered(stemOf(utf8Hint), "", true, out.name, out.slot, reason))
+    if (!createUnique(stemOf(utf8Hint), "", true, out.name, out.slot, reason))
         return false;
     if (fileInIt && *fileInIt) {
         out.file = out.name + "/" + fileInIt;

@@ -19,7 +19,8 @@ enum {
     VDM_ABA_ASSOC_FEASPEC = 12,  // the row's specialisation
     VDM_ABA_ASSOC_FEATWOD = 25,  // the row's two-dimensional form, when not 0
     VDM_ABA_ASSOC_EXTNAMEA = 31, // type name characters 1-4 as an int, in memory order
-    VDM_ABA_ASSOC_EXTNAMEB = 32  // characters 5-8
+    VDM_ABA_ASSOC_EXTNAMEB = 32, // characters 5-8
+    VDM_ABA_ASSOC_RELEASE = 41   // released freedoms of a beam's ends (input decks)
 };
 
 enum {

@@ -82,6 +82,15 @@ vis_MCase* vdm_ABAFil_MCase(vdm_ABAFil* fil)
     return mcase;
 }
 
+int vdm_ABAFil_NextMpc(vdm_ABAFil* fil)
+{
+    if (fil->mpccount == INT_MAX) {
+        vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        return 0;
+    }
+    return ++fil->mpccount;
+}
+
 int vdm_ABAFil_PointElement(vdm_ABAFil* fil, int n, const int* nodes, int property, int weighted, int system)
 {
     if (fil->numelems == INT_MAX || n < 1) {
@@ -203,12 +212,10 @@ void vdm_ABAFil_kwEQUATION(vdm_ABAFil* fil, int)
         }
         if (nodes.n == 0)
             continue;
-        if (fil->mpccount == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        const int number = vdm_ABAFil_NextMpc(fil);
+        if (number == 0)
             return;
-        }
-        ++fil->mpccount;
-        vis_MCaseSetMPCdv(mcase, fil->mpccount, nodes.n, nodes.v, dofs.v, coefs.v, 0.0);
+        vis_MCaseSetMPCdv(mcase, number, nodes.n, nodes.v, dofs.v, coefs.v, 0.0);
         if (vdm_ABAFil_Failed(fil, mcase))
             return;
     }

@@ -492,6 +492,9 @@ bool vdm_ABAFil_RefNode(vdm_ABAFil* fil, int i, int* node);
 bool vdm_ABAFil_InputParams(vdm_ABAFil* fil);
 // The model's multipoint-constraint case 1, made on first use; null on failure (reported).
 vis_MCase* vdm_ABAFil_MCase(vdm_ABAFil* fil);
+// The number of the next constraint of that case, counted; 0 when the count is exhausted
+// (reported).
+int vdm_ABAFil_NextMpc(vdm_ABAFil* fil);
 // A new coupling element after the last: a point of n nodes, class 10, the property,
 // association 12 := weighted, 4 := the system, 31 and 32 := "COUP" "LING", and the part id
 // of its scope where kit parts come from instances. Its index, 0 on failure (reported).

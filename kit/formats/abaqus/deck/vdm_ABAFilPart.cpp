@@ -46,7 +46,6 @@ const char* const kAssembly = "Assembly";
 const double kPi = 3.141592653589793;
 
 enum { kLocalSystemKind = 28, kOrientationKind = 29 };
-const int kReleaseAssoc = 41; // released freedoms of a beam's ends
 enum { kPartWork = 256 }; // the work a part's own object is booked as
 
 // Error 12 with a text naming the name, under "vdm_ABAFilOpen", and the location lines.
@@ -888,15 +887,13 @@ bool CopyEquations(vdm_ABAFil* fil, vdm_ABAFil* part, vdm_ABAFilInstance* instan
             if (fil->ierr != 0)
                 return false;
         }
-        if (fil->mpccount == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        const int number = vdm_ABAFil_NextMpc(fil);
+        if (number == 0)
             return false;
-        }
-        ++fil->mpccount;
         if (type == VIS_MCASE_EQUATION)
-            vis_MCaseSetMPCdv(to, fil->mpccount, n, nodes.v, tags.v, coefs.v, rhs);
+            vis_MCaseSetMPCdv(to, number, n, nodes.v, tags.v, coefs.v, rhs);
         else
-            vis_MCaseSetCon(to, fil->mpccount, type, nodes.v);
+            vis_MCaseSetCon(to, number, type, nodes.v);
         if (vdm_ABAFil_Failed(fil, to))
             return false;
     }
@@ -1187,7 +1184,8 @@ bool vdm_ABAFil_InstanceSets(vdm_ABAFil* fil, vdm_ABAFilInstance* instance)
     vis_Connect* to = fil->connect;
     // The element associations of later keywords: orientations, systems and the releases
     // of beam ends (the model's release flag is already set by the part's *RELEASE).
-    for (const int type : {13, 14, static_cast<int>(VIS_ASSOC_CSYS), kReleaseAssoc}) {
+    for (const int type : {13, 14, static_cast<int>(VIS_ASSOC_CSYS),
+                           static_cast<int>(VDM_ABA_ASSOC_RELEASE)}) {
         if (!AnyElemAssoc(from, type))
             continue;
         for (int e = 1; e <= part->numelems; ++e)

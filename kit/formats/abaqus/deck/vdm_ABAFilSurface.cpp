@@ -879,12 +879,10 @@ void vdm_ABAFil_kwMPC(vdm_ABAFil* fil, int)
         }
         // A two-node constraint reads two nodes; fewer leave the missing ones 0.
         int two[2] = {nodes.n > 0 ? nodes.v[0] : 0, nodes.n > 1 ? nodes.v[1] : 0};
-        if (fil->mpccount == INT_MAX) {
-            vdm_ABAFil_Report(fil, VDM_ABAFIL_BADVALUE, nullptr);
+        const int number = vdm_ABAFil_NextMpc(fil);
+        if (number == 0)
             return;
-        }
-        ++fil->mpccount;
-        vis_MCaseSetCon(mcase, fil->mpccount, kind, two);
+        vis_MCaseSetCon(mcase, number, kind, two);
         if (vdm_ABAFil_Failed(fil, mcase))
             return;
     }
@@ -900,8 +898,8 @@ struct Release
 bool ReleaseElement(vdm_ABAFil* fil, int element, void* user)
 {
     int mask = 0;
-    vis_ConnectElemAssoc(fil->connect, 41, 1, &element, &mask);
-    vis_ConnectSetElemAssoc(fil->connect, 41, element, (mask | static_cast<Release*>(user)->bits) & 0xfff);
+    vis_ConnectElemAssoc(fil->connect, VDM_ABA_ASSOC_RELEASE, 1, &element, &mask);
+    vis_ConnectSetElemAssoc(fil->connect, VDM_ABA_ASSOC_RELEASE, element, (mask | static_cast<Release*>(user)->bits) & 0xfff);
     return true;
 }
 
